@@ -1,0 +1,1 @@
+# tests of sort, tag conversion, compressor

@@ -1,0 +1,1 @@
+# sort, tag conversion, compressor

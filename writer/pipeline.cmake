@@ -1,0 +1,1 @@
+target_sources(lvd_engine PRIVATE import.cpp)
