@@ -105,6 +105,11 @@ public:
     // and allocation messages are then only reported through the result code.
     void SetServices(IWaitCursor* waitCursor, IUserMessages* messages);
 
+    // Test seam for the out-of-memory paths: during each later Import, the
+    // k-th allocation the writer makes (counting from 1) fails as if memory
+    // had run out. 0, the default, leaves every allocation alone.
+    void FailAllocationForTesting(std::uint32_t k) { iFailAllocationAt = k; }
+
 protected:
     // Writer (Import and its helpers).
     ImportResult WriteLVDTextV2();
@@ -151,6 +156,9 @@ protected:
 
     IWaitCursor* iWaitCursor = nullptr;
     IUserMessages* iMessages = nullptr;
+
+    std::uint32_t iFailAllocationAt = 0;  // see FailAllocationForTesting
+    std::uint32_t iAllocationsMade = 0;   // by the running Import
 };
 
 // Copies a NUL-terminated text into a fixed member of `size` bytes. Refuses
