@@ -1,1 +1,4 @@
-# tests of pipeline, layout, decoder
+# File layout and decoder: need neither a reader nor the compressor.
+add_executable(writer_layout_tests layout_test.cpp decoder_test.cpp)
+target_link_libraries(writer_layout_tests PRIVATE lvd_engine lvd_pdb_decoder lvd_warnings GTest::gtest_main)
+gtest_discover_tests(writer_layout_tests)
