@@ -6,7 +6,9 @@
 // own size can justify. A malformed file gets a result code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "engine/import_engine.h"
 
@@ -29,5 +31,92 @@ public:
     static constexpr std::int32_t kMaxSubjectLength = 0xFFFFF;
     static constexpr std::int32_t kMaxTextLength = 1920000;
 
-    // TODO(reader): private state and internal routines.
+    // Largest entry or continuation block size accepted. Sizes above
+    // kBlockSizeWithoutProof must also be backed by the file: a block can
+    // expand at most eightfold, so a block size beyond eight times the file's
+    // length cannot describe real data.
+    static constexpr std::int32_t kMaxBlockSize = 16 * 1024 * 1024;
+    static constexpr std::int32_t kBlockSizeWithoutProof = 64 * 1024;
+
+    // What the reader holds in its caches and how often it went to the file
+    // for them; for tests and diagnostics.
+    struct CacheState {
+        std::int32_t indexWindowFirst = -1;
+        std::int32_t currentEntryBlock = -1;
+        std::int32_t currentContBlock = -1;
+        std::uint64_t indexWindowLoads = 0;
+        std::uint64_t entryBlockLoads = 0;
+        std::uint64_t contBlockLoads = 0;
+    };
+    CacheState GetCacheState() const;
+
+private:
+    struct BlockLocation {
+        std::uint32_t offset;  // from the block base of its stream
+        std::uint32_t length;  // compressed bytes
+    };
+
+    bool IsCurrentFormat() const;
+    ImportResult CheckEntryCall(std::int32_t index, const char* buffer, std::int32_t capacity) const;
+
+    ImportResult ReadHeader();
+    ImportResult LoadIndexWindow(std::int32_t index);
+    ImportResult LoadEntryBlock(std::int32_t block);
+    ImportResult LoadContBlock(std::int32_t block);
+    ImportResult ReadPackedBlock(const BlockLocation& location, std::int64_t base);
+    ImportResult DecodeLegacyText(char* output, std::size_t outputSize, const std::uint8_t* input,
+                                  std::int32_t length);
+
+    // Current layout: finds entry `index`'s head in iEntryBlockBuffer. `head`
+    // points at its prefix byte; the buffer ends at `end`.
+    ImportResult FindEntryHead(std::int32_t index, const char** head, const char** end);
+    ImportResult LocateEntry(std::int32_t index, const char** text, std::int32_t* textLength);
+    // Stores the continuation pointer, or -1 when the entry has none.
+    ImportResult GetContinuationPointer(std::int32_t index, std::int64_t* pointer);
+    ImportResult AppendAssembledText(const char* bytes, std::size_t count);
+    ImportResult GetSubjectCurrent(std::int32_t index, char* buffer, std::int32_t capacity);
+    ImportResult GetTextCurrent(std::int32_t index, char* buffer, std::int32_t capacity);
+
+    // Legacy layout.
+    ImportResult GetSubjectLegacy(std::int32_t index, char* buffer, std::int32_t capacity);
+    ImportResult GetTextLegacy(std::int32_t index, char* buffer, std::int32_t capacity);
+    ImportResult FetchLegacyText(std::int32_t index, std::unique_ptr<std::uint8_t[]>& text,
+                                 std::int32_t& length);
+
+    // The source stream; every seek is checked against the file's length.
+    ImportResult SeekTo(std::int64_t position);
+    ImportResult ReadExact(void* destination, std::size_t count);
+    ImportResult ReadWord(std::uint32_t& value);
+
+    std::int64_t iFileSize = 0;
+    std::int64_t iFilePosition = 0;
+
+    std::int64_t iIndexOffset = 0;
+    std::int64_t iEntryBlockBase = 0;
+    std::int64_t iContBlockBase = 0;
+    std::int32_t iIndexWindowFirst = -1;
+    std::int32_t iIndexWindowSize = 50;
+    std::int32_t iIndexWindowHeld = 0;  // slots filled by the last load (fewer near the index's end)
+    std::unique_ptr<std::int32_t[]> iIndexWindow;
+    std::int32_t iEntryBlockSize = 0;
+    std::int32_t iEntryBlockCount = 0;
+    std::unique_ptr<BlockLocation[]> iEntryBlockTable;
+    std::int32_t iContBlockSize = 0;
+    std::int32_t iContBlockCount = 0;
+    std::unique_ptr<BlockLocation[]> iContBlockTable;
+    std::int32_t iCurrentEntryBlock = -1;
+    std::unique_ptr<std::uint8_t[]> iEntryBlockBuffer;
+    std::size_t iEntryBlockBufferSize = 0;
+    std::int32_t iCurrentContBlock = -1;
+    std::unique_ptr<std::uint8_t[]> iContBlockBuffer;
+    std::unique_ptr<std::uint8_t[]> iPackedBuffer;
+    std::size_t iPackedBufferSize = 0;
+    // Reused from call to call; grows to the longest text a caller could take.
+    std::unique_ptr<char[]> iAssembledText;
+    std::size_t iAssembledTextSize = 0;
+    std::size_t iAssembledTextLength = 0;
+
+    std::uint64_t iIndexWindowLoads = 0;
+    std::uint64_t iEntryBlockLoads = 0;
+    std::uint64_t iContBlockLoads = 0;
 };
