@@ -130,6 +130,13 @@ protected:
     // "<routine>: Cannot Allocate memory - '<variable>'".
     void ReportAllocationFailure(const char* routine, const char* variable);
 
+    // Frees the tag conversion's working output. WriteLVDTextV2ClearTags
+    // allocates it (capacity bytes) on the first entry that needs it, counts
+    // that as one writer allocation, and reuses it for every later entry, as
+    // one allocation per entry would dominate the run; call this when Import
+    // releases its working memory. Safe to call at any time.
+    void ReleaseWriterScratch();
+
     char iSourcePath[kEnginePathSize];
     char iDestinationPath[kEnginePathSize];
     char iDatabaseName[kEngineNameSize];
@@ -159,6 +166,10 @@ protected:
 
     std::uint32_t iFailAllocationAt = 0;  // see FailAllocationForTesting
     std::uint32_t iAllocationsMade = 0;   // by the running Import
+
+    // Working output of WriteLVDTextV2ClearTags, kept between entries.
+    std::unique_ptr<char[]> iClearTagsOutput;
+    std::int32_t iClearTagsOutputSize = 0;
 };
 
 // Copies a NUL-terminated text into a fixed member of `size` bytes. Refuses
