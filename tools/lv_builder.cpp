@@ -388,11 +388,19 @@ bool DecodeFlagBlock(const std::uint8_t* input, std::size_t size, std::size_t ma
 
 std::vector<std::uint8_t> EncodeNibbleText(const std::uint8_t* source, std::size_t size) {
     static const std::array<NibbleCodes, 256> table = MakeNibbleTable();
+    auto literalOf = [](std::uint8_t byte) {
+        return NibbleCodes{3,
+                           {12, static_cast<std::uint8_t>(byte >> 4), static_cast<std::uint8_t>(byte & 15)}};
+    };
     std::vector<std::uint8_t> out;
     out.reserve(size);
     bool pendingLow = false;
     for (std::size_t i = 0; i < size; ++i) {
-        const NibbleCodes& codes = table[source[i]];
+        NibbleCodes codes = table[source[i]];
+        // The decoder stops once it has taken the last byte and finished the
+        // current code, so a one-code character starting in the last byte's
+        // low half would be lost; the literal form ends on a byte boundary.
+        if (i + 1 == size && pendingLow && codes.count == 1) codes = literalOf(source[i]);
         for (std::uint8_t k = 0; k < codes.count; ++k) {
             if (pendingLow) {
                 out.back() = static_cast<std::uint8_t>(out.back() | codes.codes[k]);
@@ -402,41 +410,6 @@ std::vector<std::uint8_t> EncodeNibbleText(const std::uint8_t* source, std::size
             pendingLow = !pendingLow;
         }
     }
-    return out;
-}
-
-std::string DecodeNibbleTextForCheck(const std::uint8_t* input, std::size_t size) {
-    std::string out;
-    if (size == 0) return out;
-    std::size_t taken = 0;
-    bool lowPending = false;
-    auto next = [&]() -> unsigned {
-        if (lowPending) {
-            lowPending = false;
-            return input[taken - 1] & 15u;
-        }
-        if (taken >= size) {
-            ++taken;  // past the input: the content there is undefined, read as 0 here
-            lowPending = false;
-            return 0;
-        }
-        lowPending = true;
-        return input[taken++] >> 4;
-    };
-    do {
-        const unsigned code = next();
-        if (code < 12) {
-            out.push_back(kFrequent[code]);
-        } else if (code == 12) {
-            const unsigned high = next();
-            const unsigned low = next();
-            out.push_back(static_cast<char>((high << 4) | low));
-        } else {
-            const unsigned n = next();
-            const char* table = code == 13 ? kEscape13 : code == 14 ? kEscape14 : kEscape15;
-            out.push_back(table[n]);
-        }
-    } while (taken < size);
     return out;
 }
 

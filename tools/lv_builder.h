@@ -4,9 +4,8 @@
 // with a plain or 4-bit text code). Used by the mklv and mkcorpus commands,
 // by tests that need documents with exact properties, and by benchmarks.
 //
-// Nothing here reads a document back except DecodeFlagBlock and
-// DecodeNibbleTextForCheck, which exist so that tests can verify the encoders
-// without depending on the reader.
+// Nothing here reads a document back except DecodeFlagBlock, which exists so
+// that tests can verify the block encoder without depending on the reader.
 #pragma once
 
 #include <cstddef>
@@ -137,14 +136,10 @@ bool DecodeFlagBlock(const std::uint8_t* input, std::size_t size, std::size_t ma
 // Encodes `size` bytes with the 4-bit text code: frequent characters as one
 // code, letters and six punctuation marks through the three escape tables,
 // every other byte as the literal escape 12 with two operand codes. Codes are
-// packed high half first; an odd count ends with a 0 filler in the low half of
-// the last byte, which the decoder never reads (a code that would begin there
-// is not decoded). Returns the encoded bytes.
+// packed high half first. The decoder never decodes a code that begins in the
+// low half of the last byte: an odd count ends with a 0 filler there, and a
+// last character whose one-code form would begin there is written as a
+// literal instead. Returns the encoded bytes.
 std::vector<std::uint8_t> EncodeNibbleText(const std::uint8_t* source, std::size_t size);
-
-// Straightforward decoder of the 4-bit text code with the reader's end rule,
-// for checks: decodes codes until all `size` bytes have been taken and the
-// current code is complete. An operand needed past the input decodes as 0.
-std::string DecodeNibbleTextForCheck(const std::uint8_t* input, std::size_t size);
 
 }  // namespace lvtools
