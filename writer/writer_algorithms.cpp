@@ -1,0 +1,89 @@
+// The writer's members that wire the pure sort, tag conversion and block
+// compressor to the engine's working state.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/import_engine.h"
+#include "writer/allocation_seam.h"
+#include "writer/palmdoc_compressor.h"
+#include "writer/subject_sort.h"
+#include "writer/tag_conversion.h"
+
+namespace {
+
+// Subject of an entry as the pipeline stored it; an entry the array does not
+// hold, or one without a copy, reads as the empty subject.
+struct StoredSubject {
+    const std::vector<LVDSubject>& subjects;
+    const char* operator()(std::uint32_t index) const {
+        if (index >= subjects.size()) return "";
+        const char* subject = subjects[index].Subject.get();
+        return subject != nullptr ? subject : "";
+    }
+};
+
+}  // namespace
+
+void CImportEngine::WriteLVDTextV2SortSubjects(std::uint32_t count, std::uint32_t* indices) {
+    if (indices == nullptr) return;
+    SortSubjects(count, indices, StoredSubject{iLVDSubjectArray});
+}
+
+void CImportEngine::WriteLVDTextV2SortChain(std::uint32_t* start, std::uint32_t count, std::uint32_t gap) {
+    if (start == nullptr) return;
+    SortSubjectChain(start, count, gap, StoredSubject{iLVDSubjectArray});
+}
+
+void CImportEngine::ReleaseWriterScratch() {
+    iClearTagsOutput.reset();
+    iClearTagsOutputSize = 0;
+}
+
+// On a failed allocation of the working output the text is left as it was
+// read: the entry keeps its words (with the source's tags in it) rather than
+// losing them, and the next entry tries the allocation again.
+std::int32_t CImportEngine::WriteLVDTextV2ClearTags(char* text, std::int32_t length, std::int32_t capacity) {
+    if (text == nullptr || capacity <= 0) return 1;
+    // The buffer holds capacity + 1 bytes, so the text can be no longer.
+    length = std::clamp(length, 0, capacity);
+
+    // Text without tags converts to itself, cut at the output margin.
+    if (std::memchr(text, '\t', static_cast<std::size_t>(length)) == nullptr) {
+        text[std::min(length, std::max(0, capacity - kTagOutputMargin))] = '\0';
+        return 1;
+    }
+
+    if (iClearTagsOutputSize < capacity) {
+        ReleaseWriterScratch();
+        const bool refused = WriterAllocationMustFail(iAllocationsMade, iFailAllocationAt);
+        if (!refused) iClearTagsOutput.reset(new (std::nothrow) char[static_cast<std::size_t>(capacity)]);
+        if (iClearTagsOutput == nullptr) {
+            ReportAllocationFailure("WriteLVDTextV2ClearTags", "text");
+            return 1;
+        }
+        iClearTagsOutputSize = capacity;
+    }
+
+    // The search never runs past the index array, whatever the count says.
+    const std::int32_t searchCount = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::max(GetEntryCount(), 0), static_cast<std::int64_t>(iSortedSubjectIndex.size())));
+    const StoredSubject subjectOf{iLVDSubjectArray};
+    const std::uint32_t* sorted = iSortedSubjectIndex.data();
+    const SubjectLookup lookup = [&](const char* name) {
+        return FindSubject(name, sorted, searchCount, subjectOf);
+    };
+
+    const std::int32_t converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, lookup);
+    std::memcpy(text, iClearTagsOutput.get(), static_cast<std::size_t>(converted) + 1);
+    return 1;
+}
+
+ImportResult CImportEngine::WriteLVDTextV2CompressBlock(const std::uint8_t* source, std::uint8_t* output,
+                                                        std::uint32_t& length) {
+    if (source == nullptr || output == nullptr) return kImportErrArgument;
+    const std::uint32_t compressed = CompressBlock(source, output, length);
+    if (compressed == 0) return kImportErrCompress;
+    length = compressed;
+    return kImportOk;
+}
