@@ -12,7 +12,8 @@ namespace {
 // O_NONBLOCK keeps a FIFO from blocking the probe; the descriptor is then
 // checked to be a regular file before anyone reads from it.
 bool ProbeOpen(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // 0666 before the umask, as any new document file gets.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
