@@ -57,7 +57,7 @@ CLVDImportDlg::CLVDImportDlg()
     SetClientSize(Sz(this, 313, 151));
 
     // Created in tab order.
-    new wxStaticBox(this, wxID_ANY, wxEmptyString, At(this, 7, 3), Sz(this, 243, 120));
+    new wxStaticBox(this, wxID_ANY, wxEmptyString, At(this, 7, 3), Sz(this, 243, 114));
     new wxStaticText(this, wxID_ANY, "Load Lorevault Document From:", At(this, 13, 13), Sz(this, 169, 8));
     iSourceCtrl = new wxTextCtrl(this, kIdSource, wxEmptyString, At(this, 13, 23), Sz(this, 173, kRowHeight));
     auto* browseSource =
