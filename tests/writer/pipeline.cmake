@@ -2,3 +2,8 @@
 add_executable(writer_layout_tests layout_test.cpp decoder_test.cpp)
 target_link_libraries(writer_layout_tests PRIVATE lvd_engine lvd_pdb_decoder lvd_warnings GTest::gtest_main)
 gtest_discover_tests(writer_layout_tests)
+
+# Import over a reader that serves entries from memory.
+add_executable(writer_pipeline_tests pipeline_test.cpp)
+target_link_libraries(writer_pipeline_tests PRIVATE lvd_engine lvd_pdb_decoder lvd_warnings GTest::gtest_main)
+gtest_discover_tests(writer_pipeline_tests PROPERTIES TIMEOUT 300)
