@@ -520,6 +520,10 @@ bool ParseLvDescription(const std::string& text, LvDescription& out, std::string
             continue;
         }
         sawObject = true;
+        if (!isEntry) {
+            error = where + "an entry needs \"subject\" and \"text\" (options belong on the first line)";
+            return false;
+        }
         LvEntry entry;
         bool haveSubject = false;
         bool haveText = false;

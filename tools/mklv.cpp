@@ -90,6 +90,13 @@ int main(int argc, char** argv) {
             return Fail("more than one input file\nTry mklv --help");
         }
     }
+    {
+        lvtools::LvDescription scratch;  // flag errors before the input's
+        std::string error;
+        for (const auto& flag : flags) {
+            if (!lvtools::ApplyLvOption(flag.first, flag.second, scratch, error)) return Fail(error);
+        }
+    }
     if (input.empty() || output.empty())
         return Fail("an input file and -o OUT.lv are required\nTry mklv --help");
 
