@@ -16,7 +16,8 @@ constexpr int kExitRefused = 3;  // an existing destination and no --force
 struct ConvertOptions {
     std::vector<std::string> sources;
     std::string output;  // file, or folder for several sources; "" for the default
-    std::string name;    // "" for the name proposed from each source
+    std::string name;
+    bool nameGiven = false;  // else the name is proposed from each source
     bool force = false;
     bool quiet = false;
     bool progress = false;  // draw the bar even when standard error is no terminal

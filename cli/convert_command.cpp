@@ -152,7 +152,7 @@ std::string DefaultDestination(const std::string& sourcePath) {
 
 int RunConvert(const ConvertOptions& options) {
     const bool several = options.sources.size() > 1;
-    if (several && !options.name.empty()) {
+    if (several && options.nameGiven) {
         std::fprintf(stderr,
                      "lvdtool: -n names one database; leave it out when converting several documents\n");
         return kExitUsage;
@@ -181,7 +181,7 @@ int RunConvert(const ConvertOptions& options) {
         } else {
             inputs.destinationPath = options.output.empty() ? DefaultDestination(source) : options.output;
         }
-        inputs.databaseName = options.name.empty() ? GetDocumentName(source) : options.name;
+        inputs.databaseName = options.nameGiven ? options.name : GetDocumentName(source);
         inputs.hotSync = !options.installUser.empty();
         if (!destinations.insert(inputs.destinationPath).second) {
             std::fprintf(stderr, "lvdtool: two documents would both be written to %s\n",

@@ -95,7 +95,10 @@ int Run(int argc, char** argv) {
         return code == 0 ? kExitOk : kExitUsage;
     }
 
-    if (*convertCommand) return RunConvert(convert);
+    if (*convertCommand) {
+        convert.nameGiven = convertCommand->count("-n") > 0;
+        return RunConvert(convert);
+    }
     if (*infoCommand) return RunInfo(path, json);
     if (*dumpCommand) return RunDump(path, json);
     if (*verifyCommand) return RunVerify(path, source);
