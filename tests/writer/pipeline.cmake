@@ -7,3 +7,10 @@ gtest_discover_tests(writer_layout_tests)
 add_executable(writer_pipeline_tests pipeline_test.cpp)
 target_link_libraries(writer_pipeline_tests PRIVATE lvd_engine lvd_pdb_decoder lvd_warnings GTest::gtest_main)
 gtest_discover_tests(writer_pipeline_tests PROPERTIES TIMEOUT 300)
+
+# Source documents built by the mklv library, read by the reader, converted
+# and decoded.
+add_executable(writer_source_round_trip_tests source_round_trip_test.cpp)
+target_link_libraries(writer_source_round_trip_tests
+  PRIVATE lvd_reader lvd_engine lvd_mklv lvd_pdb_decoder lvd_warnings GTest::gtest_main)
+gtest_discover_tests(writer_source_round_trip_tests)
