@@ -120,6 +120,8 @@ ImportResult CSourceDocument::Open(const char* path) {
         if (!pathFits) return kImportErrOpenFile;
         iSourceFile = std::fopen(path, "rb");
         if (iSourceFile == nullptr) return kImportErrOpenFile;
+        // Blocks and their look-ahead are read in pieces of a few kilobytes.
+        std::setvbuf(iSourceFile, nullptr, _IOFBF, 64 * 1024);
         struct stat status {};
         if (fstat(fileno(iSourceFile), &status) != 0 || !S_ISREG(status.st_mode)) {
             Close();
@@ -600,7 +602,7 @@ ImportResult CSourceDocument::GetSubjectLegacy(std::int32_t index, char* buffer,
 }
 
 ImportResult CSourceDocument::FetchLegacyText(std::int32_t index, std::unique_ptr<std::uint8_t[]>& text,
-                                              std::int32_t& length) {
+                                              std::int32_t& length, std::int32_t maxLength) {
     length = 0;
     std::uint32_t record = 0;
     std::uint32_t subjectLength = 0;
@@ -619,6 +621,7 @@ ImportResult CSourceDocument::FetchLegacyText(std::int32_t index, std::unique_pt
     if (static_cast<std::int64_t>(textLength) > iFileSize - iFilePosition || textLength >= 0x7FFFFFFFU) {
         return kImportErrRead;
     }
+    if (static_cast<std::int64_t>(textLength) > maxLength) return kImportErrBufferTooSmall;
     std::unique_ptr<std::uint8_t[]> bytes = AllocateArray<std::uint8_t>(std::size_t{textLength} + 1);
     if (!bytes) return kImportErrNoMemory;
     if (ReadExact(bytes.get(), textLength) != kImportOk) return kImportErrRead;
@@ -656,9 +659,8 @@ ImportResult CSourceDocument::DecodeLegacyText(char* output, std::size_t outputS
 ImportResult CSourceDocument::GetTextLegacy(std::int32_t index, char* buffer, std::int32_t capacity) {
     std::unique_ptr<std::uint8_t[]> raw;
     std::int32_t length = 0;
-    const ImportResult fetched = FetchLegacyText(index, raw, length);
+    const ImportResult fetched = FetchLegacyText(index, raw, length, capacity);
     if (fetched != kImportOk) return fetched;
-    if (length > capacity) return kImportErrBufferTooSmall;
     const ImportResult decoded =
         DecodeLegacyText(buffer, static_cast<std::size_t>(capacity) + 1, raw.get(), length);
     if (decoded != kImportOk) return decoded;

@@ -80,8 +80,10 @@ private:
     // Legacy layout.
     ImportResult GetSubjectLegacy(std::int32_t index, char* buffer, std::int32_t capacity);
     ImportResult GetTextLegacy(std::int32_t index, char* buffer, std::int32_t capacity);
+    // Refuses with kImportErrBufferTooSmall, before allocating, a text whose
+    // stored length exceeds maxLength.
     ImportResult FetchLegacyText(std::int32_t index, std::unique_ptr<std::uint8_t[]>& text,
-                                 std::int32_t& length);
+                                 std::int32_t& length, std::int32_t maxLength);
 
     // The source stream; every seek is checked against the file's length.
     ImportResult SeekTo(std::int64_t position);
