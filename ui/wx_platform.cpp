@@ -14,37 +14,14 @@
 #include "ui/test_script.h"
 
 void CGaugeProgressControl::HandleMessage(std::uint32_t message, std::int32_t wParam, std::int32_t lParam) {
-    switch (message) {
-        case kProgressSetRange:
-            iLow = wParam;
-            iHigh = std::max<std::int64_t>(lParam, wParam);
-            iPosition = std::clamp(iPosition, iLow, iHigh);
-            Show(true);
-            break;
-        case kProgressSetPos:
-            iPosition = std::clamp<std::int64_t>(wParam, iLow, iHigh);
-            Show(true);
-            break;
-        case kProgressSetStep:
-            iStep = wParam;
-            break;
-        case kProgressStepIt:
-            iPosition += iStep;
-            if (iPosition > iHigh || iPosition < iLow) iPosition = iLow;
-            Show(false);
-            break;
-        default:
-            break;
-    }
+    if (!iState.HandleMessage(message, wParam, lParam)) return;
+    Show(message != kProgressStepIt);
 }
 
 void CGaugeProgressControl::Show(bool force) {
     if (iGauge == nullptr) return;
-    // The gauge's int range holds any 32-bit span once it is scaled down.
-    const std::int64_t span = iHigh - iLow;
-    const std::int64_t scale = span > 1000000 ? span / 1000000 + 1 : 1;
-    const int range = static_cast<int>(std::max<std::int64_t>(span / scale, 1));
-    const int value = static_cast<int>(std::min<std::int64_t>((iPosition - iLow) / scale, range));
+    const int range = iState.DisplayRange();
+    const int value = iState.DisplayValue();
     if (iGauge->GetRange() != range) iGauge->SetRange(range);
     if (iGauge->GetValue() == value && !force) return;
     iGauge->SetValue(value);

@@ -13,25 +13,20 @@
 
 #include "hotsync/install_library.h"
 #include "ui/import_command.h"
+#include "ui/progress_state.h"
 
 class CScriptedAnswers;
 
-// The bar's messages on a wxGauge. The gauge counts from 0, so the range's
-// lower limit is kept here and subtracted. A step past the upper limit wraps
-// to the lower one, as the progress bar the engine was written for does.
+// The bar's messages on a wxGauge (the arithmetic is CProgressState's).
 class CGaugeProgressControl : public IProgressControl {
 public:
     explicit CGaugeProgressControl(wxGauge* gauge) : iGauge(gauge) {}
     void HandleMessage(std::uint32_t message, std::int32_t wParam, std::int32_t lParam) override;
-    std::int64_t Position() const { return iPosition; }
 
 private:
     void Show(bool force);
     wxGauge* iGauge;
-    std::int64_t iLow = 0;
-    std::int64_t iHigh = 100;
-    std::int64_t iPosition = 0;
-    std::int64_t iStep = 10;
+    CProgressState iState;
     std::chrono::steady_clock::time_point iLastPaint{};
 };
 
