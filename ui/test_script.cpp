@@ -128,6 +128,9 @@ void CTestScriptRunner::Step(const std::string& line, int& delayMs) {
     } else if (command == "signal") {
         std::ofstream(argument).flush();
         delayMs = 0;
+    } else if (command == "real-boxes") {
+        iAnswers.realBoxes = true;
+        delayMs = 0;
     } else if (command == "wait") {
         delayMs = std::max(1, std::atoi(argument.c_str()));
     } else {

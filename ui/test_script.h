@@ -12,6 +12,7 @@
 //   dump                records the four field values
 //   signal <path>       creates an empty file (to tell a waiting script)
 //   wait <ms>           pauses before the next line
+//   real-boxes          from now on shows message boxes for a person (or xdotool)
 #pragma once
 
 #include <wx/dialog.h>
@@ -33,6 +34,7 @@ public:
 
     std::deque<bool> yesNo;
     std::deque<bool> userOk;
+    bool realBoxes = false;
 
 private:
     std::ofstream iLog;

@@ -47,13 +47,13 @@ CWxImportPlatform::CWxImportPlatform(wxWindow* owner, wxGauge* gauge, CScriptedA
 void CWxImportPlatform::ShowMessage(const std::string& text) {
     if (iAnswers != nullptr) {
         iAnswers->RecordMessage(text);
-        return;
+        if (!iAnswers->realBoxes) return;
     }
     wxMessageBox(wxString::FromUTF8(text), ApplicationName(), wxOK | wxICON_EXCLAMATION, iOwner);
 }
 
 bool CWxImportPlatform::AskYesNo(const std::string& text) {
-    if (iAnswers != nullptr) return iAnswers->AnswerYesNo(text);
+    if (iAnswers != nullptr && !iAnswers->realBoxes) return iAnswers->AnswerYesNo(text);
     return wxMessageBox(wxString::FromUTF8(text), ApplicationName(), wxYES_NO | wxICON_EXCLAMATION, iOwner) ==
            wxYES;
 }
