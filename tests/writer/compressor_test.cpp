@@ -98,14 +98,21 @@ TEST(CompressBlock, EmptySliceGivesNothing) {
     EXPECT_EQ(out[0], 0xEE);
 }
 
-// Bytes whose every 3-byte group is unique and which contain none of "WXYZ":
-// pairs (lower-case letter, symbol) in an order that never repeats a pair.
+// Bytes whose every 3-byte group is unique (so nothing in them can be
+// referenced) and which contain no space and none of "WXYZ": pairs of a byte
+// from one set and a byte from another, in an order that never repeats a pair.
 Bytes FillerWithoutRepeats(std::size_t size) {
-    const std::string symbols = "0123456789ABCDEFGHIJKLMNOPQRSTUV!#$%&()*+,";
+    std::string first;
+    for (int c = 0x61; c <= 0x7F; ++c) first.push_back(static_cast<char>(c));
+    for (int c = 0x09; c <= 0x1F; ++c) first.push_back(static_cast<char>(c));
+    std::string second;
+    for (int c = 0x21; c <= 0x60; ++c) {
+        if (c < 'W' || c > 'Z') second.push_back(static_cast<char>(c));
+    }
     Bytes out;
     for (std::size_t k = 0; out.size() < size; ++k) {
-        out.push_back(static_cast<std::uint8_t>('a' + (k / symbols.size()) % 26));
-        out.push_back(static_cast<std::uint8_t>(symbols[k % symbols.size()]));
+        out.push_back(static_cast<std::uint8_t>(first[(k / second.size()) % first.size()]));
+        out.push_back(static_cast<std::uint8_t>(second[k % second.size()]));
     }
     out.resize(size);
     return out;
@@ -216,13 +223,25 @@ TEST(CompressBlock, MatchesReferenceAndRoundTripsOnManySlices) {
     EXPECT_GT(slices, 100u);
 }
 
-// Slices longer than the matcher's ring of positions must still agree.
+// Slices longer than the matcher indexes at once must still agree.
 TEST(CompressBlock, SlicesLongerThanFourKilobytesMatchReference) {
     std::mt19937 rng(9);
-    Bytes text = palmdoc_reference::DictionaryText(9000);
+    Bytes text = palmdoc_reference::DictionaryText(20000);
     Bytes ab(10000);
     for (auto& x : ab) x = static_cast<std::uint8_t>('a' + rng() % 3);
-    for (const Bytes& slice : {text, ab}) {
+    // Runs of random bytes: the newest position is often the only match.
+    Bytes runs;
+    while (runs.size() < 30000) runs.insert(runs.end(), 1 + rng() % 40, static_cast<std::uint8_t>(rng()));
+    std::vector<Bytes> slices = {text, ab, runs};
+    // A repeat that starts right after a long stretch of literals, around the
+    // 4,096th byte: the newest position must still be a candidate.
+    for (std::size_t lead = 4090; lead <= 4100; ++lead) {
+        Bytes slice = FillerWithoutRepeats(lead);
+        slice.insert(slice.end(), 12, 'W');
+        slice.insert(slice.end(), {'e', 'n', 'd'});
+        slices.push_back(slice);
+    }
+    for (const Bytes& slice : slices) {
         const Bytes block = Compress(slice);
         EXPECT_EQ(block, ReferenceCompress(slice));
         EXPECT_EQ(DecodePalmDoc(block), std::optional<Bytes>(slice));

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -153,7 +152,10 @@ inline Bytes WordNetText(std::size_t limit) {
                              "/usr/share/wordnet/data.adj", "/usr/share/wordnet/data.adv"}) {
         std::ifstream in(name, std::ios::binary);
         if (!in) continue;
-        text.insert(text.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::size_t had = text.size();
+        text.resize(limit);
+        in.read(reinterpret_cast<char*>(text.data() + had), static_cast<std::streamsize>(limit - had));
+        text.resize(had + static_cast<std::size_t>(in.gcount()));
         if (text.size() >= limit) break;
     }
     if (text.size() > limit) text.resize(limit);
