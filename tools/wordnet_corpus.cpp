@@ -118,35 +118,52 @@ std::vector<Synset> LoadWordnet(const std::string& dir) {
         while (start < data.size()) {
             std::size_t end = data.find('\n', start);
             if (end == std::string::npos) end = data.size();
-            const std::string line = data.substr(start, end - start);
+            const std::size_t lineStart = start;
             start = end + 1;
-            if (line.empty() || line[0] == ' ') continue;  // licence header
-            const std::size_t bar = line.find(" | ");
-            std::istringstream fields(line.substr(0, bar == std::string::npos ? line.size() : bar));
-            std::uint32_t offset = 0;
-            std::string lexFile, type, countHex;
-            if (!(fields >> offset >> lexFile >> type >> countHex) || type.empty()) continue;
+            if (end == lineStart || data[lineStart] == ' ') continue;  // licence header
+            std::size_t bar = data.find(" | ", lineStart);
+            if (bar > end) bar = end;
+            // Fields are separated by single spaces up to the gloss.
+            std::size_t at = lineStart;
+            auto field = [&]() -> std::string {
+                while (at < bar && data[at] == ' ') ++at;
+                const std::size_t from = at;
+                while (at < bar && data[at] != ' ') ++at;
+                return data.substr(from, at - from);
+            };
+            const std::string offsetText = field();
+            field();  // lexicographer file number
+            const std::string type = field();
+            const std::string countHex = field();
+            if (offsetText.empty() || type.empty() || countHex.empty()) continue;
+            const auto offset = static_cast<std::uint32_t>(std::strtoul(offsetText.c_str(), nullptr, 10));
             Synset s;
             s.pos = type[0];
             const unsigned long words = std::strtoul(countHex.c_str(), nullptr, 16);
             for (unsigned long w = 0; w < words; ++w) {
-                std::string word, lexId;
-                if (!(fields >> word >> lexId)) break;
+                std::string word = field();
+                field();  // lex_id
+                if (word.empty()) break;
                 s.words.push_back(Lemma(word));
             }
-            unsigned pointers = 0;
-            fields >> pointers;
+            const unsigned long pointers = std::strtoul(field().c_str(), nullptr, 10);
             std::vector<RawPointer> links;
-            for (unsigned k = 0; k < pointers; ++k) {
-                std::string symbol, pos, sourceTarget;
-                std::uint32_t target = 0;
-                if (!(fields >> symbol >> target >> pos >> sourceTarget)) break;
-                const int targetFile = FileOfPos(pos.empty() ? '?' : pos[0]);
-                if (targetFile >= 0) links.push_back({symbol[0], targetFile, target});
+            for (unsigned long k = 0; k < pointers; ++k) {
+                const std::string symbol = field();
+                const std::string target = field();
+                const std::string pos = field();
+                field();  // source/target word numbers
+                if (symbol.empty() || pos.empty()) break;
+                const int targetFile = FileOfPos(pos[0]);
+                if (targetFile >= 0) {
+                    links.push_back({symbol[0], targetFile,
+                                     static_cast<std::uint32_t>(std::strtoul(target.c_str(), nullptr, 10))});
+                }
             }
-            if (bar != std::string::npos) {
-                s.gloss = line.substr(bar + 3);
-                while (!s.gloss.empty() && s.gloss.back() == ' ') s.gloss.pop_back();
+            if (bar < end) {
+                s.gloss = data.substr(bar + 3, end - bar - 3);
+                while (!s.gloss.empty() && (s.gloss.back() == ' ' || s.gloss.back() == '\r'))
+                    s.gloss.pop_back();
             }
             if (s.words.empty() || s.words.front().empty()) continue;
             byOffset[(static_cast<std::uint64_t>(file) << 32) | offset] =

@@ -2,6 +2,7 @@
 #include "tools/lv_description.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,9 @@
 #include "tools/wordnet_corpus.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -135,6 +137,45 @@ TEST(Corpus, SortFollowsTheHandheldOrder) {
     // ASCII capitals count as small letters, so "_" (95) comes before both
     // "a" and "Z"; equal subjects keep their order; bytes from 128 up are last.
     EXPECT_EQ(order, "312867045");
+}
+
+TEST(MkcorpusCommand, WritesBothLayoutsAndRefusesBadUsage) {
+    const std::string out = testing::TempDir() + "mkcorpus_test.lv";
+    struct Case {
+        std::string args;
+        int status;
+        std::uint32_t version;  // of the written file
+    } cases[] = {
+        {"--entries 300 --text-bytes 100000 --sorted --block-size 512", 0, 2000},
+        {"--entries 300 --text-bytes 0 --synthetic --legacy", 0, 1992},
+        {"--entries x", 2, 0},
+        {"--block-size 0", 2, 0},
+        {"--frobnicate", 2, 0},
+    };
+    for (const Case& c : cases) {
+        std::remove(out.c_str());
+        const std::string command = std::string(MKCORPUS_PATH) + " -o " + out + " " + c.args + " 2>/dev/null";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.args;
+        std::ifstream in(out, std::ios::binary);
+        if (c.status != 0) {
+            EXPECT_FALSE(in.good()) << c.args;
+            continue;
+        }
+        std::vector<unsigned char> header(28);
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(header.data()), 28)) << c.args;
+        const auto word = [&header](std::size_t at) {
+            return header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+                   static_cast<std::uint32_t>(header[at + 3]) << 24;
+        };
+        EXPECT_EQ(word(8), lvtools::kLvKindPrimary);
+        EXPECT_EQ(word(16), c.version);
+        EXPECT_EQ(word(c.version == 2000 ? 24 : 20), 300u) << "entry count";
+        if (c.version == 2000) {
+            EXPECT_EQ(word(20), 1u) << "sorted word";
+        }
+    }
 }
 
 }  // namespace
