@@ -1,8 +1,10 @@
 #include "reader/source_document.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -81,24 +83,69 @@ CSourceDocument::CacheState CSourceDocument::GetCacheState() const {
 
 ImportResult CSourceDocument::SeekTo(std::int64_t position) {
     if (iSourceFile == nullptr || position < 0 || position > iFileSize) return kImportErrSeek;
-    if (position == iFilePosition) return kImportOk;
-    if (fseeko(iSourceFile, static_cast<off_t>(position), SEEK_SET) != 0) {
-        iFilePosition = -1;
-        return kImportErrSeek;
-    }
     iFilePosition = position;
     return kImportOk;
+}
+
+bool CSourceDocument::ReadFileAt(std::int64_t position, std::uint8_t* destination, std::size_t count) {
+    const int fd = fileno(iSourceFile);
+    while (count > 0) {
+        const ssize_t got = pread(fd, destination, count, static_cast<off_t>(position));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        destination += got;
+        position += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void CSourceDocument::ForgetReadWindows() {
+    for (ReadWindow& window : iReadWindows) window.length = 0;
 }
 
 ImportResult CSourceDocument::ReadExact(void* destination, std::size_t count) {
     if (iSourceFile == nullptr || iFilePosition < 0) return kImportErrRead;
     if (count > static_cast<std::uint64_t>(iFileSize - iFilePosition)) return kImportErrRead;
-    if (count == 0) return kImportOk;
-    if (std::fread(destination, 1, count, iSourceFile) != count) {
-        iFilePosition = -1;
-        return kImportErrRead;
+    std::uint8_t* out = static_cast<std::uint8_t*>(destination);
+    while (count > 0) {
+        ReadWindow* hit = nullptr;
+        ReadWindow* victim = &iReadWindows[0];
+        for (ReadWindow& window : iReadWindows) {
+            if (window.length > 0 && iFilePosition >= window.start &&
+                iFilePosition - window.start < static_cast<std::int64_t>(window.length)) {
+                hit = &window;
+                break;
+            }
+            if (window.lastUse < victim->lastUse) victim = &window;
+        }
+        if (hit == nullptr && count >= kReadWindowSize) {
+            // Large pieces (whole blocks, long legacy texts) go straight to the caller.
+            if (!ReadFileAt(iFilePosition, out, count)) return kImportErrRead;
+            iFilePosition += static_cast<std::int64_t>(count);
+            return kImportOk;
+        }
+        if (hit == nullptr) {
+            if (!victim->data) {
+                victim->data = AllocateArray<std::uint8_t>(kReadWindowSize);
+                if (!victim->data) return kImportErrNoMemory;
+            }
+            const std::size_t length = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(kReadWindowSize), iFileSize - iFilePosition));
+            victim->length = 0;
+            if (!ReadFileAt(iFilePosition, victim->data.get(), length)) return kImportErrRead;
+            victim->start = iFilePosition;
+            victim->length = length;
+            hit = victim;
+        }
+        hit->lastUse = ++iReadClock;
+        const std::size_t offset = static_cast<std::size_t>(iFilePosition - hit->start);
+        const std::size_t piece = std::min(count, hit->length - offset);
+        std::memcpy(out, hit->data.get() + offset, piece);
+        out += piece;
+        count -= piece;
+        iFilePosition += static_cast<std::int64_t>(piece);
     }
-    iFilePosition += static_cast<std::int64_t>(count);
     return kImportOk;
 }
 
@@ -120,8 +167,6 @@ ImportResult CSourceDocument::Open(const char* path) {
         if (!pathFits) return kImportErrOpenFile;
         iSourceFile = std::fopen(path, "rb");
         if (iSourceFile == nullptr) return kImportErrOpenFile;
-        // Blocks and their look-ahead are read in pieces of a few kilobytes.
-        std::setvbuf(iSourceFile, nullptr, _IOFBF, 64 * 1024);
         struct stat status {};
         if (fstat(fileno(iSourceFile), &status) != 0 || !S_ISREG(status.st_mode)) {
             Close();
@@ -130,6 +175,7 @@ ImportResult CSourceDocument::Open(const char* path) {
         iOpen = 1;
         iFileSize = static_cast<std::int64_t>(status.st_size);
         iFilePosition = 0;
+        ForgetReadWindows();
         const ImportResult result = ReadHeader();
         // Nothing may be served from a half-loaded document.
         if (result != kImportOk) Close();
@@ -147,6 +193,7 @@ void CSourceDocument::Close() {
     }
     iOpen = 0;
     iFilePosition = -1;
+    ForgetReadWindows();
 }
 
 ImportResult CSourceDocument::ReadHeader() {

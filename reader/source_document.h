@@ -86,9 +86,25 @@ private:
                                  std::int32_t& length, std::int32_t maxLength);
 
     // The source stream; every seek is checked against the file's length.
+    // Reads go through a few cached windows of the file, so the jumps between
+    // index and blocks, or between the legacy table and its records, cost no
+    // system call when they land on bytes read shortly before.
     ImportResult SeekTo(std::int64_t position);
     ImportResult ReadExact(void* destination, std::size_t count);
     ImportResult ReadWord(std::uint32_t& value);
+    bool ReadFileAt(std::int64_t position, std::uint8_t* destination, std::size_t count);
+    void ForgetReadWindows();
+
+    struct ReadWindow {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::int64_t start = 0;
+        std::size_t length = 0;  // 0: holds nothing
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr std::size_t kReadWindowSize = 32 * 1024;
+    static constexpr int kReadWindowCount = 4;
+    ReadWindow iReadWindows[kReadWindowCount];
+    std::uint64_t iReadClock = 0;
 
     std::int64_t iFileSize = 0;
     std::int64_t iFilePosition = 0;
