@@ -5,7 +5,8 @@
 CHotSyncUserDlg::CHotSyncUserDlg(wxWindow* owner, char* userNameBuffer, IInstallLibrary& library)
     : wxDialog(owner, wxID_ANY, "HotSync User", wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      iList(userNameBuffer) {
+      iList(userNameBuffer),
+      iPressTimer(this) {
     // Positions in dialog units. GTK's list box and buttons are taller than
     // the classic ones, so the dialog is 8 units taller than its 46.
     SetClientSize(wxDLG_UNIT(this, wxSize(186, 54)));
@@ -35,12 +36,14 @@ CHotSyncUserDlg::CHotSyncUserDlg(wxWindow* owner, char* userNameBuffer, IInstall
     CentreOnParent();
 }
 
-void CHotSyncUserDlg::PressWhenShown(int buttonId) {
-    CallAfter([this, buttonId] {
-        wxCommandEvent click(wxEVT_BUTTON, buttonId);
-        click.SetEventObject(FindWindow(buttonId));
+void CHotSyncUserDlg::PressWhenShown(int buttonId, int afterMilliseconds) {
+    iPressId = buttonId;
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        wxCommandEvent click(wxEVT_BUTTON, iPressId);
+        click.SetEventObject(FindWindow(iPressId));
         ProcessWindowEvent(click);
     });
+    iPressTimer.StartOnce(afterMilliseconds);
 }
 
 void CHotSyncUserDlg::OnOk(wxCommandEvent&) {

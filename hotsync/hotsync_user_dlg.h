@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 #include <wx/listbox.h>
+#include <wx/timer.h>
 
 #include "hotsync/hotsync_user_list.h"
 
@@ -15,8 +16,9 @@ public:
     // name after ShowModal only when the user confirmed one.
     CHotSyncUserDlg(wxWindow* owner, char* userNameBuffer, IInstallLibrary& library);
 
-    // For the test hook: press OK or Cancel as soon as the dialog is shown.
-    void PressWhenShown(int buttonId);
+    // For the test hook: press OK or Cancel once the dialog has been on
+    // screen for the given time.
+    void PressWhenShown(int buttonId, int afterMilliseconds);
 
 private:
     void OnOk(wxCommandEvent& event);
@@ -25,4 +27,6 @@ private:
 
     CHotSyncUserList iList;
     wxListBox* iListBox = nullptr;
+    wxTimer iPressTimer;
+    int iPressId = 0;
 };

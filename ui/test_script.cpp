@@ -47,7 +47,7 @@ void CScriptedAnswers::AnswerUserDialog(CHotSyncUserDlg& dialog) {
     const bool ok = !userOk.empty() && userOk.front();
     if (!userOk.empty()) userOk.pop_front();
     Record(std::string("user dialog -> ") + (ok ? "ok" : "cancel"));
-    dialog.PressWhenShown(ok ? CHotSyncUserDlg::kIdOk : CHotSyncUserDlg::kIdCancel);
+    dialog.PressWhenShown(ok ? CHotSyncUserDlg::kIdOk : CHotSyncUserDlg::kIdCancel, 1000);
 }
 
 CTestScriptRunner* CTestScriptRunner::FromEnvironment(wxDialog* dialog) {
@@ -111,6 +111,10 @@ void CTestScriptRunner::Step(const std::string& line, int& delayMs) {
         delayMs = 0;
     } else if (command == "import") {
         press(CLVDImportDlg::kIdImport);
+    } else if (command == "browse-source") {
+        press(CLVDImportDlg::kIdBrowseSource);
+    } else if (command == "browse-destination") {
+        press(CLVDImportDlg::kIdBrowseDestination);
     } else if (command == "about") {
         press(CLVDImportDlg::kIdAbout);
     } else if (command == "exit") {

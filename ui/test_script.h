@@ -8,7 +8,7 @@
 //   hotsync 0|1         sets the check box
 //   answer yes|no       answers the next Yes/No question
 //   user ok|cancel      answers the next HotSync user dialog
-//   import | exit | about   presses that button
+//   import | exit | about | browse-source | browse-destination   presses that button
 //   dump                records the four field values
 //   signal <path>       creates an empty file (to tell a waiting script)
 //   wait <ms>           pauses before the next line
