@@ -27,7 +27,10 @@ std::uint32_t FirstThree(std::uint32_t four) {
 #endif
 }
 
-constexpr std::uint32_t kBucketBits = 12;
+// Four times as many buckets as a chunk has positions keeps hash collisions,
+// and so wasted candidates, rare; clearing the tables per chunk costs less
+// than the collisions would (measured with writer_compress_bench).
+constexpr std::uint32_t kBucketBits = 14;
 constexpr std::uint32_t kBuckets = 1u << kBucketBits;
 // Positions the chains index at once. A chunk serves every query whose
 // window lies inside it, so it must hold more than the window.
