@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "  --legacy               write the legacy layout (version 1992, 4-bit code)\n"
     "  --block-size N         entry block size (default 4096)\n"
     "  -h, --help             this text\n"
+    "  --version              the program's version\n"
     "\n"
     "Exit status: 0 written, 2 bad usage or the document cannot be built or written.\n";
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "mkcorpus " LVD_VERSION "\n";
             return 0;
         } else if ((arg == "-o" || arg == "--output") && hasValue) {
             output = argv[++i];

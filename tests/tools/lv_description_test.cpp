@@ -208,6 +208,14 @@ TEST(MklvCommand, WritesWhatTheLibraryBuildsWithFlagsOverTheOptionsLine) {
     std::vector<std::uint8_t> image;
     ASSERT_TRUE(lvtools::BuildLvDocument(d.entries, d.options, image, error)) << error;
     EXPECT_EQ(ReadAll(out), std::string(image.begin(), image.end()));
+
+    // --version is the document's version word, and picks the layout.
+    ASSERT_EQ(RunMklv(in + " -o " + out + " --version 1991").status, 0);
+    d.options = lvtools::LvBuildOptions{};
+    d.options.layout = lvtools::LvLayout::kLegacy;
+    d.options.version = 1991;
+    ASSERT_TRUE(lvtools::BuildLvDocument(d.entries, d.options, image, error)) << error;
+    EXPECT_EQ(ReadAll(out), std::string(image.begin(), image.end()));
 }
 
 TEST(MklvCommand, FailsWithStatus2AndALineNumber) {
