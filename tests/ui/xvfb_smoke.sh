@@ -15,7 +15,7 @@ export LVDIMPORT_TEST_LOG="$work/log"
 
 fail() { echo "FAIL: $*" >&2; echo "--- log:" >&2; cat "$work/log" >&2 || true; exit 1; }
 
-run() {  # run SCRIPT [SCREENSHOT]
+run() {  # run SCRIPT [SCREENSHOT | escape]
   export LVDIMPORT_TEST_SCRIPT=$1
   rm -f "$work/ready"
   cat > "$work/session.sh" <<SESSION
@@ -24,7 +24,11 @@ run() {  # run SCRIPT [SCREENSHOT]
 if [ -n "${2:-}" ]; then
   for _ in \$(seq 100); do [ -e "$work/ready" ] && break; sleep 0.1; done
   sleep 0.5
-  import -window root "${2:-}" || echo "screenshot failed" >&2
+  if [ "${2:-}" = escape ]; then
+    xdotool search --name "Lorevault to Palm" windowfocus --sync key Escape
+  else
+    import -window root "${2:-}" || echo "screenshot failed" >&2
+  fi
 fi
 wait \$pid
 SESSION
@@ -90,4 +94,9 @@ run "$work/second.script"
 destination=$HOME/Atlas.pdb
 name=Atlas
 hotsync=1" ] || fail "second start did not restore the settings"
-echo "ok: conversation, database header, HotSync queue, settings round trip"
+# Third start: the Escape key leaves through Exit and saves the fields.
+printf 'hotsync 0\nsource %s\nsignal %s\n' "$work/docs/Other.lv" "$work/ready" > "$work/third.script"
+run "$work/third.script" escape
+grep -qx "LastOpenFilePath=$work/docs/Other.lv" "$ini" && grep -qx "LastSavedFilePath=$HOME/Other.pdb" "$ini" &&
+  grep -qx "HotSync=0" "$ini" || { cat "$ini" >&2; fail "Escape did not save the settings"; }
+echo "ok: conversation, database header, HotSync queue, settings round trip, Escape"
