@@ -486,7 +486,8 @@ void ResolveLayoutAndVersion(LvDescription& out) {
 
 bool ParseLvDescription(const std::string& text, LvDescription& out, std::string& error) {
     std::size_t lineNumber = 0;
-    std::size_t start = 0;
+    // A byte order mark, as some editors write, is not part of the first line.
+    std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     bool sawObject = false;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);

@@ -34,6 +34,7 @@ TEST(LvDescription, StringsBecomeBytes) {
         {"{\"subject\": \"utf8\", \"text\": \"Caf\xC3\xA9 \xC2\xA0\"}", "utf8", "Caf\xE9 \xA0"},
         {R"({"subject": "", "text": ""})", "", ""},
         {"\n  \n{\"subject\": \"blank lines\", \"text\": \"t\"}\r\n\n", "blank lines", "t"},
+        {"\xEF\xBB\xBF{\"subject\": \"after a BOM\", \"text\": \"t\"}", "after a BOM", "t"},
         {R"({"layout": "legacy"}
 {"subject": "after options", "text": "t"})",
          "after options", "t"},
