@@ -65,6 +65,14 @@ TEST_F(RealEngine, SampleConvertsWithTwoStepsPerEntryPlusTwo) {
     EXPECT_EQ(std::string(header + 60, 8), "LeVuLVDB");
 }
 
+TEST_F(RealEngine, LegacyDocumentIsReportedUnsorted) {
+    RealEnginePlatform platform;
+    ASSERT_EQ(RunImportCommand({LVD_SAMPLES_DIR "/Atlas-legacy.lv", (dir / "L.pdb").string(), "L", false},
+                               platform),
+              ImportOutcome::kConverted);
+    EXPECT_EQ(platform.log.back(), "message:12  Unsorted Records Imported");
+}
+
 TEST_F(RealEngine, FileThatIsNotASourceDocumentGivesCode9AndLeavesTheBarAlone) {
     RealEnginePlatform platform;
     const std::string notDocument = (dir / "notes.lv").string();
