@@ -147,7 +147,13 @@ bool BuildStreams(const std::vector<LvEntry>& entries, const LvBuildOptions& o, 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string& subject = entries[i].subject;
         const std::string& text = entries[i].text;
-        if (i < o.gapBefore.size()) es.insert(es.end(), o.gapBefore[i], 0);
+        if (i < o.gapBefore.size()) {
+            if (o.gapBefore[i] > kMaxImageSize - es.size()) {
+                error = "document of 2 GiB or more";
+                return false;
+            }
+            es.insert(es.end(), o.gapBefore[i], 0);
+        }
         const std::size_t plainHead = 1 + subject.size() + 1 + 1;  // prefix, subject, NUL, NUL
         const std::size_t pointerHead = plainHead + 4;
         const bool wantsContinuation = text.size() > o.continuationThreshold;
@@ -257,6 +263,10 @@ bool BuildCurrent(const std::vector<LvEntry>& entries, const LvBuildOptions& o,
     PutBlockSection(image, info.entryStream, o.entryBlockSize, o.encoding, info.entryBlocks);
     info.contSectionOffset = static_cast<std::uint32_t>(image.size());
     PutBlockSection(image, info.contStream, o.contBlockSize, o.encoding, info.contBlocks);
+    if (image.size() > kMaxImageSize || o.trailingPadding > kMaxImageSize - image.size()) {
+        error = "document of 2 GiB or more";
+        return false;
+    }
     image.insert(image.end(), o.trailingPadding, 0xEE);
     if (image.size() > kMaxImageSize) {
         error = "document of 2 GiB or more";

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "tools/lv_builder.h"
@@ -45,7 +47,7 @@ bool ParseCount(const char* text, std::size_t& out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     std::string output;
     std::string wordnet = lvtools::kDefaultWordnetDir;
     std::size_t entries = lvtools::kDefaultCorpusEntries;
@@ -111,4 +113,14 @@ int main(int argc, char** argv) {
     std::cerr << "mkcorpus: " << output << ": " << corpus.size() << " entries, " << total
               << " bytes of text (" << (fromWordnet ? "WordNet" : "synthetic") << "), " << seconds << " s\n";
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
 }

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "tools/lv_builder.h"
@@ -51,7 +53,7 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     std::string input;
     std::string output;
     std::vector<std::pair<std::string, std::string>> flags;
@@ -123,4 +125,14 @@ int main(int argc, char** argv) {
     lvtools::ResolveLayoutAndVersion(description);
     if (!lvtools::WriteLvFile(description.entries, description.options, output, error)) return Fail(error);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
 }
