@@ -56,7 +56,7 @@ CLVDImportDlg::CLVDImportDlg()
     // 313 x 143 dialog units, 8 taller for GTK's taller rows.
     SetClientSize(Sz(this, 313, 151));
 
-    // Created in tab order.
+    // Positions and sizes in dialog units; the tab order is set below.
     new wxStaticBox(this, wxID_ANY, wxEmptyString, At(this, 7, 3), Sz(this, 243, 114));
     new wxStaticText(this, wxID_ANY, "Load Lorevault Document From:", At(this, 13, 13), Sz(this, 169, 8));
     iSourceCtrl = new wxTextCtrl(this, kIdSource, wxEmptyString, At(this, 13, 23), Sz(this, 173, kRowHeight));
