@@ -17,11 +17,34 @@ public:
     CSourceDocument();
     ~CSourceDocument() override;
 
+    // Opens `path` (at most 255 characters; longer paths are refused, never
+    // cut) and loads the header and, for the current layout, the block tables.
+    // kImportErrOpenFile: no path, too long, cannot be opened, not a regular
+    // file. kImportErrRead: the file ends inside a field, or a count or table
+    // does not fit in the file. kImportErrNotSourceDocument: wrong kind
+    // identifier. kImportErrUnsupportedFormat: version above 2001, a section
+    // format other than 1, a block size of 0, below 0 or above kMaxBlockSize.
+    // kImportErrSeek: a section body or the continuation section lies past the
+    // end. kImportErrNoMemory. After any failure the document is closed.
     ImportResult Open(const char* path) override;
     void Close() override;
     std::int32_t GetEntryCount() override;
     std::int32_t GetMaxSubjectLength() override;
     std::int32_t GetMaxTextLength() override;
+    // Both layouts check their arguments the same way: kImportErrArgument for
+    // a null buffer (or piece number) or a negative capacity,
+    // kImportErrNotOpen, kImportErrIndexRange; buffer[0] is NUL after any
+    // failure. capacity counts the characters before the NUL; the buffer
+    // holds capacity + 1 bytes.
+    //
+    // A subject longer than the capacity is cut to it. A current-layout text
+    // longer than capacity - 20 is cut to that length and marked
+    // " <TOO LONG>" (kImportErrBufferTooSmall if not even the marker fits); a
+    // legacy text that does not fit gives kImportErrBufferTooSmall. Damage
+    // found on the way (an index offset outside the entry stream, a block
+    // that does not decode, a continuation that runs past the last block)
+    // gives kImportErrRead or kImportErrSeek, never stale bytes.
+    // GetText stores kLastTextPiece in *piece on every path.
     ImportResult GetSubject(std::int32_t index, char* buffer, std::int32_t capacity) override;
     ImportResult GetText(std::int32_t index, std::uint32_t* piece, char* buffer,
                          std::int32_t capacity) override;
