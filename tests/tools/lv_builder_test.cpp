@@ -512,6 +512,15 @@ TEST(Builder, RefusesWhatNoDocumentCanHold) {
         EXPECT_FALSE(lvtools::BuildLvDocument(c.entries, o, image, error)) << c.why;
         EXPECT_FALSE(error.empty()) << c.why;
     }
+    // Filler that would pass the signed 32-bit offsets is refused before it is allocated.
+    LvBuildOptions huge;
+    huge.gapBefore = {0x80000000u};
+    Bytes image;
+    std::string error;
+    EXPECT_FALSE(lvtools::BuildLvDocument({{"a", "t"}}, huge, image, error));
+    huge.gapBefore.clear();
+    huge.trailingPadding = 0x80000000u;
+    EXPECT_FALSE(lvtools::BuildLvDocument({{"a", "t"}}, huge, image, error));
 }
 
 TEST(CurrentLayout, EmptyDocumentHasNoBlocksAndPaddingFollows) {
