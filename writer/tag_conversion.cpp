@@ -34,7 +34,7 @@ int FormatEntryNumber(std::int32_t number, char* digits) {
 }  // namespace
 
 std::int32_t ClearTags(const char* input, std::int32_t length, char* output, std::int32_t capacity,
-                       const SubjectLookup& lookup) {
+                       SubjectLookup lookup) {
     if (output == nullptr || capacity <= 0) return 0;
     if (input == nullptr || length < 0) length = 0;
     const auto* in = reinterpret_cast<const unsigned char*>(input);
@@ -94,7 +94,7 @@ std::int32_t ClearTags(const char* input, std::int32_t length, char* output, std
                 }
                 name[nameLength] = '\0';
                 const bool closedBySeparator = j < end && in[j] == kDisplaySeparator;
-                const std::int32_t entry = lookup ? lookup(name) : -1;
+                const std::int32_t entry = lookup(name);
                 if (entry < 0) {
                     // Inside a resolved link the tag stays, so the handheld
                     // still sees the nesting the text had.

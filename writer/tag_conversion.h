@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <type_traits>
 
 // A target name longer than this is cut; its rest follows as plain text.
 constexpr std::int32_t kLinkNameLimit = 1022;
@@ -21,8 +21,23 @@ constexpr std::int32_t kLinkDisplayLimit = 253;
 constexpr std::int32_t kTagOutputMargin = 20;
 
 // Maps a NUL-terminated target name to the number of the entry bearing that
-// subject, or to a negative value when no subject matches.
-using SubjectLookup = std::function<std::int32_t(const char* name)>;
+// subject, or to a negative value when no subject matches. A non-owning
+// reference to any callable of that shape: nothing is copied or allocated,
+// so the callable must outlive the call it is passed to.
+class SubjectLookup {
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, SubjectLookup>>>
+    SubjectLookup(const F& lookup)  // NOLINT: converts implicitly, like a function reference
+        : object_(&lookup), call_([](const void* object, const char* name) -> std::int32_t {
+              return (*static_cast<const F*>(object))(name);
+          }) {}
+
+    std::int32_t operator()(const char* name) const { return call_(object_, name); }
+
+private:
+    const void* object_;
+    std::int32_t (*call_)(const void*, const char*);
+};
 
 // Converts the `length` bytes at `input` into `output`, a separate area of
 // `capacity` bytes, and NUL-terminates it. Returns the output length without
@@ -39,4 +54,4 @@ using SubjectLookup = std::function<std::int32_t(const char* name)>;
 // `capacity` bytes. With capacity 0 nothing is written and 0 is returned.
 // Reads only input[0..length) and writes only output[0..capacity).
 std::int32_t ClearTags(const char* input, std::int32_t length, char* output, std::int32_t capacity,
-                       const SubjectLookup& lookup);
+                       SubjectLookup lookup);

@@ -70,11 +70,11 @@ std::int32_t CImportEngine::WriteLVDTextV2ClearTags(char* text, std::int32_t len
         std::max(GetEntryCount(), 0), static_cast<std::int64_t>(iSortedSubjectIndex.size())));
     const StoredSubject subjectOf{iLVDSubjectArray};
     const std::uint32_t* sorted = iSortedSubjectIndex.data();
-    const SubjectLookup lookup = [&](const char* name) {
+    const auto findSubject = [&](const char* name) {
         return FindSubject(name, sorted, searchCount, subjectOf);
     };
 
-    const std::int32_t converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, lookup);
+    const std::int32_t converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, findSubject);
     std::memcpy(text, iClearTagsOutput.get(), static_cast<std::size_t>(converted) + 1);
     return 1;
 }

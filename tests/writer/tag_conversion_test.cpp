@@ -167,7 +167,7 @@ TEST(ClearTags, ReadsOnlyTheGivenLength) {
     // code of the final TAB.
     const char text[] = "ab\t\x12";
     char out[64];
-    EXPECT_EQ(ClearTags(text, 3, out, sizeof out, nullptr), 2);
+    EXPECT_EQ(ClearTags(text, 3, out, sizeof out, [](const char*) { return -1; }), 2);
     EXPECT_STREQ(out, "ab");
 }
 
