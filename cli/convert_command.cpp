@@ -57,6 +57,7 @@ public:
     bool InstallFailed() const { return installFailed_; }
 
     void ShowMessage(const std::string& text) override {
+        progress_.Interrupt();
         // The result line and the queued notice are what a successful run
         // produces; scripts read them from standard output.
         if (EndsWith(text, " Records Imported") || text == import_messages::kInstallQueued) {
@@ -68,6 +69,7 @@ public:
     }
 
     bool AskYesNo(const std::string& text) override {
+        progress_.Interrupt();
         if (options_.force) return true;
         declined_ = true;
         std::fprintf(stderr, "%s%s No (use --force to overwrite).\n", Prefix(true).c_str(), text.c_str());

@@ -55,9 +55,19 @@ void CTerminalProgress::Draw(bool force) {
 
 void CTerminalProgress::Finish() {
     if (!enabled_) return;
+    if (interactive_) {
+        Interrupt();
+        return;
+    }
     // The last step requests may not have moved the drawn percentage.
     Draw(true);
-    if (interactive_) std::fputs("\r\033[K", stream_);
+    drawnPermille_ = -1;
+    drawnPosition_ = -1;
+}
+
+void CTerminalProgress::Interrupt() {
+    if (!enabled_ || !interactive_ || drawnPosition_ < 0) return;
+    std::fputs("\r\033[K", stream_);
     std::fflush(stream_);
     drawnPermille_ = -1;
     drawnPosition_ = -1;

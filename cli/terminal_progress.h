@@ -17,6 +17,9 @@ public:
 
     void SetLabel(const std::string& label) { label_ = label; }
     void HandleMessage(std::uint32_t message, std::int32_t wParam, std::int32_t lParam) override;
+    // Wipes a bar drawn in place, so that a message can take its line; the
+    // next step draws it again.
+    void Interrupt();
 
     std::int64_t Position() const { return position_; }
     std::int64_t Steps() const { return steps_; }

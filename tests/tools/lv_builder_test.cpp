@@ -377,6 +377,43 @@ TEST(CurrentLayout, EveryEntryReadsBackThroughBlocksAndLookAhead) {
     }
 }
 
+// Random documents over small block sizes, where heads cross block ends all
+// the time: every subject is short enough for the rule, so every build must
+// succeed and read back whole.
+TEST(CurrentLayout, RandomDocumentsOverSmallBlocksReadBack) {
+    std::mt19937 gen(2026);
+    auto rng = [&gen] { return static_cast<std::uint32_t>(gen()); };
+    for (int round = 0; round < 60; ++round) {
+        LvBuildOptions o;
+        o.entryBlockSize = 3 + rng() % 300;
+        o.contBlockSize = 1 + rng() % 300;
+        o.encoding = rng() % 2 ? LvBlockEncoding::kLiteral : LvBlockEncoding::kCompressed;
+        o.continuationThreshold = rng() % 400;
+        o.textHeadBytes = rng() % 50;
+        const std::size_t room = o.entryBlockSize + std::min<std::size_t>(o.entryBlockSize, 2000) - 7;
+        std::vector<LvEntry> entries(rng() % 40);
+        for (LvEntry& e : entries) {
+            e.subject.resize(rng() % (room + 1));
+            e.text.resize(rng() % (3 * o.entryBlockSize));
+            for (char& c : e.subject) c = static_cast<char>(1 + rng() % 255);
+            for (char& c : e.text) c = static_cast<char>(1 + rng() % 4);  // compressible
+            o.gapBefore.push_back(rng() % 4 == 0 ? rng() % o.entryBlockSize : 0u);
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", block size " + std::to_string(o.entryBlockSize));
+        Bytes image;
+        std::string error;
+        LvLayoutInfo info;
+        ASSERT_TRUE(lvtools::BuildLvDocument(entries, o, image, error, &info)) << error;
+        if (entries.empty()) continue;
+        const ReadBack back = ReadCurrent(image);
+        ASSERT_EQ(back.subjects.size(), entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(back.subjects[i], entries[i].subject) << "entry " << i;
+            EXPECT_EQ(back.texts[i], entries[i].text) << "entry " << i;
+        }
+    }
+}
+
 TEST(CurrentLayout, HeaderSectionsAndTablesLandWhereTheyBelong) {
     LvBuildOptions o;
     o.version = 2001;
