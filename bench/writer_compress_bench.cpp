@@ -44,7 +44,9 @@ void CompressSlices(benchmark::State& state, const palmdoc_reference::Bytes& inp
     state.counters["ratio"] = static_cast<double>(compressed) / static_cast<double>(input.size());
 }
 
-void BM_CompressDictionaryText(benchmark::State& state) { CompressSlices(state, Text()); }
+void BM_CompressDictionaryText(benchmark::State& state) {
+    CompressSlices(state, Text());
+}
 BENCHMARK(BM_CompressDictionaryText)->Unit(benchmark::kMillisecond);
 
 void BM_CompressRandomBytes(benchmark::State& state) {
@@ -66,8 +68,9 @@ void BM_ReferenceScanDictionaryText(benchmark::State& state) {
     for (auto _ : state) {
         compressed = 0;
         for (std::size_t pos = 0; pos < input.size(); pos += kSlice) {
-            compressed += palmdoc_reference::ReferenceCompress(input.data() + pos, std::min(kSlice, input.size() - pos))
-                              .size();
+            compressed +=
+                palmdoc_reference::ReferenceCompress(input.data() + pos, std::min(kSlice, input.size() - pos))
+                    .size();
         }
         benchmark::DoNotOptimize(compressed);
     }
@@ -85,7 +88,8 @@ void BM_SortSubjects(benchmark::State& state) {
     for (std::uint8_t c : Text()) {
         if (c == ' ' || c == '\n') {
             if (word.size() > 2) {
-                if (rng() % 3 == 0) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+                if (rng() % 3 == 0)
+                    word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
                 subjects.push_back(word + " " + std::to_string(rng() % 100));
                 if (subjects.size() == count) break;
             }

@@ -21,9 +21,13 @@ CImportEngine::~CImportEngine() {
     }
 }
 
-std::int32_t CImportEngine::IsOpen() { return iOpen; }
+std::int32_t CImportEngine::IsOpen() {
+    return iOpen;
+}
 
-std::int32_t CImportEngine::IsSorted() { return 0; }
+std::int32_t CImportEngine::IsSorted() {
+    return 0;
+}
 
 void CImportEngine::SetServices(IWaitCursor* waitCursor, IUserMessages* messages) {
     iWaitCursor = waitCursor;

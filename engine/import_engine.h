@@ -26,8 +26,8 @@ constexpr std::uint32_t kLastTextPiece = 0xFFFF;
 
 // One subject as the writer keeps it during Import, in source order.
 struct LVDSubject {
-    std::uint16_t Length = 0;          // bytes before the NUL
-    std::unique_ptr<char[]> Subject;   // Length + 1 bytes, NUL-terminated
+    std::uint16_t Length = 0;         // bytes before the NUL
+    std::unique_ptr<char[]> Subject;  // Length + 1 bytes, NUL-terminated
 };
 
 // Where an entry begins in the written database.
@@ -88,18 +88,18 @@ public:
 
     // Slot order matters to nobody outside this program any more, but it is
     // kept as the reader and the writer were designed around it.
-    virtual ImportResult Open(const char* path) = 0;                                    // 0
-    virtual void Close() = 0;                                                           // 1
-    virtual std::int32_t GetEntryCount() = 0;                                           // 2
-    virtual std::int32_t GetMaxSubjectLength() = 0;                                     // 3
-    virtual std::int32_t GetMaxTextLength() = 0;                                        // 4
+    virtual ImportResult Open(const char* path) = 0;                                               // 0
+    virtual void Close() = 0;                                                                      // 1
+    virtual std::int32_t GetEntryCount() = 0;                                                      // 2
+    virtual std::int32_t GetMaxSubjectLength() = 0;                                                // 3
+    virtual std::int32_t GetMaxTextLength() = 0;                                                   // 4
     virtual ImportResult GetSubject(std::int32_t index, char* buffer, std::int32_t capacity) = 0;  // 5
     virtual ImportResult GetText(std::int32_t index, std::uint32_t* piece, char* buffer,
-                                 std::int32_t capacity) = 0;                            // 6
+                                 std::int32_t capacity) = 0;  // 6
     virtual ImportResult Import(const char* destinationPath, const char* databaseName,
-                                IProgressControl* progress);                            // 7
-    virtual std::int32_t IsOpen();                                                      // 8
-    virtual std::int32_t IsSorted();                                                    // 9
+                                IProgressControl* progress);  // 7
+    virtual std::int32_t IsOpen();                            // 8
+    virtual std::int32_t IsSorted();                          // 9
 
     // Desktop services used by Import. Both may stay null: no busy indication,
     // and allocation messages are then only reported through the result code.

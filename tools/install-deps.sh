@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libwxgtk3.2-dev libcli11-dev libinih-dev
+  libwxgtk3.2-dev libcli11-dev
   txt2pdbdoc libpalm-pdb-perl
   xvfb xauth xdotool imagemagick
   wordnet-base dpkg-dev file

@@ -20,14 +20,14 @@ struct DecodedDatabase {
     std::string creator;  // 4 characters
     std::uint16_t attributes = 0;
     std::uint16_t version = 0;
-    std::uint32_t creationDate = 0;      // seconds since 1904-01-01 UTC
+    std::uint32_t creationDate = 0;  // seconds since 1904-01-01 UTC
     std::uint32_t modificationDate = 0;
     std::uint16_t recordCount = 0;
     std::uint32_t entryCount = 0;
     std::uint16_t sorted = 0;
     std::uint32_t dataRecordCount = 0;
     std::uint32_t blockCount = 0;
-    std::vector<DecodedEntry> entries;   // in entry (source) order
+    std::vector<DecodedEntry> entries;  // in entry (source) order
 };
 
 // Expands one PalmDoc-compressed block. False when a token reaches outside
@@ -37,5 +37,4 @@ bool ExpandPalmDocBlock(const std::uint8_t* input, std::size_t length, std::size
 
 // Decodes a whole database image. On failure answers false and puts the
 // first problem found, in words, into `error`.
-bool DecodeLVDDatabase(const std::vector<std::uint8_t>& image, DecodedDatabase& database,
-                       std::string& error);
+bool DecodeLVDDatabase(const std::vector<std::uint8_t>& image, DecodedDatabase& database, std::string& error);
