@@ -1,9 +1,6 @@
 // Opens arbitrary bytes as a source document and reads every entry (up to a
 // cap, so a huge declared count does not make one input slow). Any crash,
 // sanitizer report or differing second read of the same entry is a finding.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_file.h"
 #include "reader/source_document.h"
 
 namespace {
@@ -18,46 +16,6 @@ namespace {
 constexpr std::int32_t kEntriesPerInput = 2000;
 // A small capacity drives the cut of long texts on short documents too.
 constexpr std::int32_t kSmallTextCapacity = 64;
-
-class InputFile {
-public:
-    InputFile() {
-        iFd = memfd_create("lvd_fuzz_input", 0);
-        if (iFd >= 0) {
-            iPath = "/proc/self/fd/" + std::to_string(iFd);
-            if (access(iPath.c_str(), R_OK) == 0) return;
-            close(iFd);
-        }
-        char pattern[] = "/tmp/lvd_fuzz_input_XXXXXX";
-        iFd = mkstemp(pattern);
-        if (iFd < 0) {
-            std::perror("mkstemp");
-            std::abort();
-        }
-        iPath = pattern;
-        iUnlink = true;
-    }
-    ~InputFile() {
-        if (iFd >= 0) close(iFd);
-        if (iUnlink) unlink(iPath.c_str());
-    }
-
-    const char* Write(const std::uint8_t* data, std::size_t size) {
-        if (ftruncate(iFd, 0) != 0) std::abort();
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = pwrite(iFd, data + done, size - done, static_cast<off_t>(done));
-            if (n <= 0) std::abort();
-            done += static_cast<std::size_t>(n);
-        }
-        return iPath.c_str();
-    }
-
-private:
-    int iFd = -1;
-    std::string iPath;
-    bool iUnlink = false;
-};
 
 struct Buffers {
     std::unique_ptr<char[]> subject{new char[CSourceDocument::kMaxSubjectLength + 1]};
@@ -76,7 +34,7 @@ void Check(bool condition, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static InputFile file;
+    static FuzzFile file;
     static Buffers buffers;
     const char* path = file.Write(data, size);
 
