@@ -13,6 +13,10 @@ endif()
 add_executable(writer_convert_bench writer_convert_bench.cpp)
 target_include_directories(writer_convert_bench PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(writer_convert_bench PRIVATE lvd_reader lvd_engine lvd_mklv lvd_warnings benchmark::benchmark)
+if(LVD_BUILD_TESTS)
+  add_test(NAME bench_convert_smoke
+           COMMAND writer_convert_bench --benchmark_min_time=0.01 --benchmark_filter=Smoke)
+endif()
 
 # Dumps a database's unpacked stream for bench/compare_txt2pdbdoc.sh.
 add_executable(unpacked_stream_dump unpacked_stream_dump.cpp)

@@ -2,6 +2,9 @@
 // 15 MB of text): from an in-memory reader, which measures the writer alone,
 // and from a source document on disk through CSourceDocument, which is what a
 // user waits for. Target: well under a second for the whole conversion.
+//
+//   writer_convert_bench                              the full-size document
+//   writer_convert_bench --benchmark_filter=Smoke     the small case CTest runs
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +20,15 @@
 
 namespace {
 
-constexpr std::size_t kEntries = 100000;
-constexpr std::size_t kTextBytes = 15u * 1024u * 1024u;
+enum class Size { kSmoke, kFull };
 
-const std::vector<lvtools::LvEntry>& Corpus() {
-    static const std::vector<lvtools::LvEntry> corpus = lvtools::MakeWordnetCorpus(kEntries, kTextBytes);
-    return corpus;
+const std::vector<lvtools::LvEntry>& Corpus(Size size) {
+    if (size == Size::kSmoke) {
+        static const std::vector<lvtools::LvEntry> smoke = lvtools::MakeWordnetCorpus(1000, 150u * 1024u);
+        return smoke;
+    }
+    static const std::vector<lvtools::LvEntry> full = lvtools::MakeWordnetCorpus(100000, 15u * 1024u * 1024u);
+    return full;
 }
 
 std::string TempPath(const char* name) {
@@ -42,10 +48,11 @@ std::int64_t TextBytes(const std::vector<lvtools::LvEntry>& corpus) {
     return bytes;
 }
 
-void BM_ConvertFromMemory(benchmark::State& state) {
+void ConvertFromMemory(benchmark::State& state, Size size) {
+    const std::vector<lvtools::LvEntry>& corpus = Corpus(size);
     std::vector<FakeEntry> entries;
     std::size_t longest = 0;
-    for (const lvtools::LvEntry& entry : Corpus()) {
+    for (const lvtools::LvEntry& entry : corpus) {
         entries.push_back({entry.subject, entry.text});
         longest = std::max(longest, entry.text.size());
     }
@@ -59,17 +66,17 @@ void BM_ConvertFromMemory(benchmark::State& state) {
             break;
         }
     }
-    state.SetBytesProcessed(state.iterations() * TextBytes(Corpus()));
+    state.SetBytesProcessed(state.iterations() * TextBytes(corpus));
     state.counters["database_bytes"] = static_cast<double>(FileSize(destination));
     std::remove(destination.c_str());
 }
-BENCHMARK(BM_ConvertFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ConvertSourceDocument(benchmark::State& state) {
+void ConvertSourceDocument(benchmark::State& state, Size size) {
+    const std::vector<lvtools::LvEntry>& corpus = Corpus(size);
     const std::string source = TempPath(".lv");
     const std::string destination = TempPath(".pdb");
     std::string error;
-    if (!lvtools::WriteLvFile(Corpus(), lvtools::LvBuildOptions{}, source, error)) {
+    if (!lvtools::WriteLvFile(corpus, lvtools::LvBuildOptions{}, source, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -82,12 +89,27 @@ void BM_ConvertSourceDocument(benchmark::State& state) {
         }
         document.Close();
     }
-    state.SetBytesProcessed(state.iterations() * TextBytes(Corpus()));
+    state.SetBytesProcessed(state.iterations() * TextBytes(corpus));
     state.counters["source_bytes"] = static_cast<double>(FileSize(source));
     state.counters["database_bytes"] = static_cast<double>(FileSize(destination));
     std::remove(source.c_str());
     std::remove(destination.c_str());
 }
+void BM_ConvertFromMemory_Smoke(benchmark::State& state) {
+    ConvertFromMemory(state, Size::kSmoke);
+}
+void BM_ConvertSourceDocument_Smoke(benchmark::State& state) {
+    ConvertSourceDocument(state, Size::kSmoke);
+}
+void BM_ConvertFromMemory(benchmark::State& state) {
+    ConvertFromMemory(state, Size::kFull);
+}
+void BM_ConvertSourceDocument(benchmark::State& state) {
+    ConvertSourceDocument(state, Size::kFull);
+}
+BENCHMARK(BM_ConvertFromMemory_Smoke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertSourceDocument_Smoke)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertSourceDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

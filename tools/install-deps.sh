@@ -10,7 +10,7 @@ packages=(
   libwxgtk3.2-dev libcli11-dev
   txt2pdbdoc libpalm-pdb-perl
   xvfb xauth xdotool imagemagick
-  wordnet-base dpkg-dev file
+  wordnet-base dpkg-dev file time
 )
 
 missing=()
