@@ -159,6 +159,10 @@ protected:
     std::uint32_t iLVDDataBlockTotalBlocks = 0;
     std::vector<LVDDataBlock> iLVDDataBlockArray;
     std::vector<std::uint32_t> iSortedSubjectIndex;
+    // SubjectPrefix of every subject, made by the sort for the sort and the
+    // link search; empty when it could not be made (both then compare the
+    // subjects themselves).
+    std::vector<std::uint64_t> iSubjectPrefixes;
     IProgressControl* iProgressControl = nullptr;
 
     IWaitCursor* iWaitCursor = nullptr;

@@ -296,6 +296,7 @@ ImportResult CImportEngine::WriteLVDTextV2() {
     std::vector<LVDLocator>().swap(iLVDDataHeaderArray);
     std::vector<LVDSubject>().swap(iLVDSubjectArray);
     std::vector<std::uint32_t>().swap(iSortedSubjectIndex);
+    std::vector<std::uint64_t>().swap(iSubjectPrefixes);
     ReleaseWriterScratch();
 
     // 25. Buffered bytes reach the file only now; a full disk shows here.

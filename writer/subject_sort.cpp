@@ -29,3 +29,11 @@ int CompareSubjects(const char* a, const char* b) {
         if (fx != fy) return fx - fy;
     }
 }
+
+std::uint64_t SubjectPrefix(const char* subject) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(subject);
+    std::uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && bytes[i] != 0; ++i) prefix = (prefix << 8) | kFold.fold[bytes[i]];
+    return i == 0 ? 0 : prefix << (8 * (8 - i));
+}

@@ -12,17 +12,64 @@
 // before every letter, since letters compare as 97..122.
 int CompareSubjects(const char* a, const char* b);
 
+// The first eight bytes of a subject folded as CompareSubjects folds them,
+// the first in the highest byte, zeros behind the subject's end. Two prefixes
+// compared as numbers order those bytes as CompareSubjects does, so a sort or
+// search that keeps them beside the entry indices rarely has to touch the
+// subjects themselves.
+std::uint64_t SubjectPrefix(const char* subject);
+
+namespace subject_sort_detail {
+
+// CompareSubjects of two entries, from their prefixes when the accessor keeps
+// them: unequal prefixes decide; equal ones whose last byte is zero mean both
+// subjects ended at the same place with the same folded bytes; otherwise both
+// have eight bytes more and the comparison goes on behind them.
+template <typename SubjectOf>
+auto CompareEntries(const SubjectOf& subjectOf, std::uint32_t a, std::uint32_t b, int)
+    -> decltype(subjectOf.Prefix(a), int()) {
+    const std::uint64_t pa = subjectOf.Prefix(a);
+    const std::uint64_t pb = subjectOf.Prefix(b);
+    if (pa != pb) return pa < pb ? -1 : 1;
+    if ((pa & 0xFF) == 0) return 0;
+    return CompareSubjects(subjectOf(a) + 8, subjectOf(b) + 8);
+}
+
+template <typename SubjectOf>
+int CompareEntries(const SubjectOf& subjectOf, std::uint32_t a, std::uint32_t b, long) {
+    return CompareSubjects(subjectOf(a), subjectOf(b));
+}
+
+template <typename SubjectOf>
+auto CompareNameToEntry(const char* name, std::uint64_t namePrefix, const SubjectOf& subjectOf,
+                        std::uint32_t entry, int) -> decltype(subjectOf.Prefix(entry), int()) {
+    const std::uint64_t pe = subjectOf.Prefix(entry);
+    if (namePrefix != pe) return namePrefix < pe ? -1 : 1;
+    if ((namePrefix & 0xFF) == 0) return 0;
+    return CompareSubjects(name + 8, subjectOf(entry) + 8);
+}
+
+template <typename SubjectOf>
+int CompareNameToEntry(const char* name, std::uint64_t, const SubjectOf& subjectOf, std::uint32_t entry,
+                       long) {
+    return CompareSubjects(name, subjectOf(entry));
+}
+
+}  // namespace subject_sort_detail
+
 // One insertion pass over the chain start[0], start[gap], start[2 * gap], ...
 // below `count`: each element moves towards the front while its subject is
 // smaller than its predecessor's in the chain. Equal subjects are never swapped
 // within one pass. `subjectOf(index)` gives the NUL-terminated subject of an
-// entry index held in the array. Touches only start[0..count).
+// entry index held in the array; an accessor that also has
+// `Prefix(index)` (the SubjectPrefix of that subject) is compared through it.
+// Touches only start[0..count).
 template <typename SubjectOf>
 void SortSubjectChain(std::uint32_t* start, std::uint32_t count, std::uint32_t gap, SubjectOf&& subjectOf) {
     if (gap == 0) return;
     for (std::uint32_t b = gap; b < count; b += gap) {
         for (std::uint32_t d = b; d >= gap; d -= gap) {
-            if (CompareSubjects(subjectOf(start[d]), subjectOf(start[d - gap])) >= 0) break;
+            if (subject_sort_detail::CompareEntries(subjectOf, start[d], start[d - gap], 0) >= 0) break;
             const std::uint32_t moved = start[d];
             start[d] = start[d - gap];
             start[d - gap] = moved;
@@ -50,11 +97,13 @@ void SortSubjects(std::uint32_t count, std::uint32_t* indices, SubjectOf&& subje
 template <typename SubjectOf>
 std::int32_t FindSubject(const char* name, const std::uint32_t* sorted, std::int32_t count,
                          SubjectOf&& subjectOf) {
+    const std::uint64_t namePrefix = SubjectPrefix(name);
     std::int32_t lo = 0;
     std::int32_t hi = count - 1;
     while (lo <= hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;
-        const int order = CompareSubjects(name, subjectOf(sorted[mid]));
+        const int order =
+            subject_sort_detail::CompareNameToEntry(name, namePrefix, subjectOf, sorted[mid], 0);
         if (order < 0) {
             hi = mid - 1;
         } else if (order > 0) {

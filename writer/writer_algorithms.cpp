@@ -23,11 +23,33 @@ struct StoredSubject {
     }
 };
 
+// The same, with the subjects' prefixes beside them.
+struct StoredSubjectWithPrefix : StoredSubject {
+    const std::vector<std::uint64_t>& prefixes;
+    std::uint64_t Prefix(std::uint32_t index) const { return index < prefixes.size() ? prefixes[index] : 0; }
+};
+
 }  // namespace
 
 void CImportEngine::WriteLVDTextV2SortSubjects(std::uint32_t count, std::uint32_t* indices) {
     if (indices == nullptr) return;
-    SortSubjects(count, indices, StoredSubject{iLVDSubjectArray});
+    // The prefixes only save time: without the memory for them the sort
+    // compares the subjects themselves and gives the same order.
+    iSubjectPrefixes.clear();
+    try {
+        iSubjectPrefixes.reserve(iLVDSubjectArray.size());
+        for (std::size_t i = 0; i < iLVDSubjectArray.size(); ++i) {
+            iSubjectPrefixes.push_back(
+                SubjectPrefix(StoredSubject{iLVDSubjectArray}(static_cast<std::uint32_t>(i))));
+        }
+    } catch (const std::bad_alloc&) {
+        std::vector<std::uint64_t>().swap(iSubjectPrefixes);
+    }
+    if (iSubjectPrefixes.size() == iLVDSubjectArray.size() && !iSubjectPrefixes.empty()) {
+        SortSubjects(count, indices, StoredSubjectWithPrefix{{iLVDSubjectArray}, iSubjectPrefixes});
+    } else {
+        SortSubjects(count, indices, StoredSubject{iLVDSubjectArray});
+    }
 }
 
 void CImportEngine::WriteLVDTextV2SortChain(std::uint32_t* start, std::uint32_t count, std::uint32_t gap) {
@@ -68,13 +90,21 @@ std::int32_t CImportEngine::WriteLVDTextV2ClearTags(char* text, std::int32_t len
     // The search never runs past the index array, whatever the count says.
     const std::int32_t searchCount = static_cast<std::int32_t>(std::min<std::int64_t>(
         std::max(GetEntryCount(), 0), static_cast<std::int64_t>(iSortedSubjectIndex.size())));
-    const StoredSubject subjectOf{iLVDSubjectArray};
     const std::uint32_t* sorted = iSortedSubjectIndex.data();
-    const auto findSubject = [&](const char* name) {
-        return FindSubject(name, sorted, searchCount, subjectOf);
-    };
-
-    const std::int32_t converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, findSubject);
+    std::int32_t converted = 0;
+    if (iSubjectPrefixes.size() == iLVDSubjectArray.size() && !iSubjectPrefixes.empty()) {
+        const StoredSubjectWithPrefix subjectOf{{iLVDSubjectArray}, iSubjectPrefixes};
+        const auto findSubject = [&](const char* name) {
+            return FindSubject(name, sorted, searchCount, subjectOf);
+        };
+        converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, findSubject);
+    } else {
+        const StoredSubject subjectOf{iLVDSubjectArray};
+        const auto findSubject = [&](const char* name) {
+            return FindSubject(name, sorted, searchCount, subjectOf);
+        };
+        converted = ClearTags(text, length, iClearTagsOutput.get(), capacity, findSubject);
+    }
     std::memcpy(text, iClearTagsOutput.get(), static_cast<std::size_t>(converted) + 1);
     return 1;
 }

@@ -34,6 +34,7 @@ public:
     void SetSubjects(const std::vector<std::string>& subjects, bool sort = true) {
         iLVDSubjectArray.clear();
         iSortedSubjectIndex.clear();
+        iSubjectPrefixes.clear();
         for (const std::string& s : subjects) {
             LVDSubject element;
             element.Length = static_cast<std::uint16_t>(s.size());

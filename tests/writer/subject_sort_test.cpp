@@ -100,9 +100,62 @@ TEST(SortSubjects, OrderOfEqualSubjectsFollowsTheHalvingGaps) {
     std::mt19937 rng(100);
     for (std::size_t n : {5u, 17u, 100u, 1000u, 4097u}) {
         std::vector<std::string> subjects;
-        const char* const kinds[] = {"a", "A", "b", "B", "_", "ab"};
+        // Long subjects that agree in their first eight folded bytes go past
+        // the prefixes the engine's sort compares first.
+        const char* const kinds[] = {"a",  "A",        "b",        "B",         "_",
+                                     "ab", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefgH_"};
         for (std::size_t i = 0; i < n; ++i) subjects.push_back(kinds[rng() % std::size(kinds)]);
         EXPECT_EQ(SortedOrder(subjects), ModelShellSort(subjects)) << "n = " << n;
+    }
+}
+
+// An accessor that keeps prefixes, as the engine's does.
+struct WithPrefixes {
+    const std::vector<std::string>& subjects;
+    std::vector<std::uint64_t> prefixes;
+    const char* operator()(std::uint32_t i) const { return subjects[i].c_str(); }
+    std::uint64_t Prefix(std::uint32_t i) const { return prefixes[i]; }
+};
+
+TEST(SubjectPrefix, ComparingThroughPrefixesAgreesWithComparingSubjects) {
+    // Few byte values, lengths around the eight bytes of a prefix: many pairs
+    // share a prefix, end inside it or differ just behind it.
+    std::mt19937 rng(8);
+    const char alphabet[] = {'a', 'A', 'b', '_', '\x80', '\xFF', 'z', 'Z'};
+    std::vector<std::string> subjects;
+    for (int i = 0; i < 400; ++i) {
+        std::string s(rng() % 13, 'a');
+        for (char& c : s) c = rng() % 4 == 0 ? alphabet[rng() % std::size(alphabet)] : 'a';
+        subjects.push_back(s);
+    }
+    WithPrefixes keyed{subjects, {}};
+    for (const std::string& s : subjects) keyed.prefixes.push_back(SubjectPrefix(s.c_str()));
+    const auto plain = [&](std::uint32_t i) { return subjects[i].c_str(); };
+    for (std::uint32_t a = 0; a < subjects.size(); ++a) {
+        for (std::uint32_t b = 0; b < subjects.size(); ++b) {
+            ASSERT_EQ(Sign(subject_sort_detail::CompareEntries(keyed, a, b, 0)),
+                      Sign(CompareSubjects(subjects[a].c_str(), subjects[b].c_str())))
+                << '"' << subjects[a] << "\" vs \"" << subjects[b] << '"';
+        }
+    }
+
+    std::vector<std::uint32_t> byPrefix(subjects.size());
+    for (std::uint32_t i = 0; i < byPrefix.size(); ++i) byPrefix[i] = i;
+    std::vector<std::uint32_t> bySubject = byPrefix;
+    SortSubjects(static_cast<std::uint32_t>(byPrefix.size()), byPrefix.data(), keyed);
+    SortSubjects(static_cast<std::uint32_t>(bySubject.size()), bySubject.data(), plain);
+    ASSERT_EQ(byPrefix, bySubject);
+    const auto count = static_cast<std::int32_t>(byPrefix.size());
+    for (const std::string& name : {std::string(), std::string("AAAAAAAA"), std::string("aaaaaaaaa"),
+                                    std::string("aaaaaaa_"), std::string("aaaaaaaaaaaaaaaa")}) {
+        EXPECT_EQ(FindSubject(name.c_str(), byPrefix.data(), count, keyed),
+                  FindSubject(name.c_str(), byPrefix.data(), count, plain))
+            << name;
+    }
+    for (const std::string& name : subjects) {
+        ASSERT_EQ(FindSubject(name.c_str(), byPrefix.data(), count, keyed),
+                  FindSubject(name.c_str(), byPrefix.data(), count, plain))
+            << name;
     }
 }
 
