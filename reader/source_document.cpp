@@ -368,17 +368,12 @@ ImportResult CSourceDocument::ReadPackedBlock(const BlockLocation& location, std
     return ReadExact(iPackedBuffer.get(), location.length);
 }
 
-ImportResult CSourceDocument::LoadEntryBlock(std::int32_t block) {
-    if (block == iCurrentEntryBlock && block != -1) return kImportOk;
-    if (block < 0 || block >= iEntryBlockCount) return kImportErrRead;
-    // The buffer is about to change: until it holds a whole block again it holds none.
-    iCurrentEntryBlock = -1;
-    const BlockLocation location = iEntryBlockTable[block];
-    const ImportResult readResult = ReadPackedBlock(location, iEntryBlockBase);
+// Reads one block and expands it into `buffer`; a block that is malformed or
+// expands past blockSize bytes is a read error.
+ImportResult CSourceDocument::ExpandBlock(const BlockLocation& location, std::int64_t base,
+                                          std::uint8_t* buffer, std::size_t blockSize) {
+    const ImportResult readResult = ReadPackedBlock(location, base);
     if (readResult != kImportOk) return readResult;
-
-    std::uint8_t* const buffer = iEntryBlockBuffer.get();
-    const std::size_t blockSize = static_cast<std::size_t>(iEntryBlockSize);
     const UnpackResult unpacked =
         UnpackBlock(iPackedBuffer.get(), location.length, location.length, buffer, blockSize, false);
     if (unpacked.stop == UnpackStop::kBadDistance || unpacked.stop == UnpackStop::kOutputFull) {
@@ -386,6 +381,18 @@ ImportResult CSourceDocument::LoadEntryBlock(std::int32_t block) {
     }
     // A short block leaves NULs, never bytes of a previous block.
     std::memset(buffer + unpacked.written, 0, blockSize - unpacked.written);
+    return kImportOk;
+}
+
+ImportResult CSourceDocument::LoadEntryBlock(std::int32_t block) {
+    if (block == iCurrentEntryBlock && block != -1) return kImportOk;
+    if (block < 0 || block >= iEntryBlockCount) return kImportErrRead;
+    // The buffer is about to change: until it holds a whole block again it holds none.
+    iCurrentEntryBlock = -1;
+    std::uint8_t* const buffer = iEntryBlockBuffer.get();
+    const std::size_t blockSize = static_cast<std::size_t>(iEntryBlockSize);
+    const ImportResult expanded = ExpandBlock(iEntryBlockTable[block], iEntryBlockBase, buffer, blockSize);
+    if (expanded != kImportOk) return expanded;
 
     std::uint8_t* const lookAhead = buffer + blockSize;
     std::size_t lookAheadWritten = 0;
@@ -409,18 +416,9 @@ ImportResult CSourceDocument::LoadContBlock(std::int32_t block) {
     if (block == iCurrentContBlock && block != -1) return kImportOk;
     if (block < 0 || block >= iContBlockCount) return kImportErrRead;
     iCurrentContBlock = -1;
-    const BlockLocation location = iContBlockTable[block];
-    const ImportResult readResult = ReadPackedBlock(location, iContBlockBase);
-    if (readResult != kImportOk) return readResult;
-
-    std::uint8_t* const buffer = iContBlockBuffer.get();
-    const std::size_t blockSize = static_cast<std::size_t>(iContBlockSize);
-    const UnpackResult unpacked =
-        UnpackBlock(iPackedBuffer.get(), location.length, location.length, buffer, blockSize, false);
-    if (unpacked.stop == UnpackStop::kBadDistance || unpacked.stop == UnpackStop::kOutputFull) {
-        return kImportErrRead;
-    }
-    std::memset(buffer + unpacked.written, 0, blockSize - unpacked.written);
+    const ImportResult expanded = ExpandBlock(iContBlockTable[block], iContBlockBase, iContBlockBuffer.get(),
+                                              static_cast<std::size_t>(iContBlockSize));
+    if (expanded != kImportOk) return expanded;
     iCurrentContBlock = block;
     ++iContBlockLoads;
     return kImportOk;

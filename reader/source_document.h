@@ -87,6 +87,8 @@ private:
     ImportResult LoadEntryBlock(std::int32_t block);
     ImportResult LoadContBlock(std::int32_t block);
     ImportResult ReadPackedBlock(const BlockLocation& location, std::int64_t base);
+    ImportResult ExpandBlock(const BlockLocation& location, std::int64_t base, std::uint8_t* buffer,
+                             std::size_t blockSize);
     ImportResult DecodeLegacyText(char* output, std::size_t outputSize, const std::uint8_t* input,
                                   std::int32_t length);
 
