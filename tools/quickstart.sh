@@ -9,5 +9,14 @@ cmake --workflow --preset release
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/release/ui/LVDImport ]; then
   exec build/release/ui/LVDImport
 fi
+lvdtool=build/release/cli/lvdtool
 echo "No display: converting samples/Atlas.lv with the command-line tool."
-exec build/release/cli/lvdtool convert samples/Atlas.lv -o build/release/Atlas.pdb --force
+"$lvdtool" convert samples/Atlas.lv -o build/release/Atlas.pdb --force
+"$lvdtool" info build/release/Atlas.pdb
+cat <<EOF
+
+The dialog program needs a display (build/release/ui/LVDImport). From a terminal:
+  $lvdtool convert DOCUMENT.lv [-o DEST.pdb] [-n NAME]   convert a document
+  $lvdtool dump build/release/Atlas.pdb                 show what the database holds
+  $lvdtool --help                                       every command and option
+EOF
