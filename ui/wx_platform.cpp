@@ -54,8 +54,10 @@ void CWxImportPlatform::ShowMessage(const std::string& text) {
 
 bool CWxImportPlatform::AskYesNo(const std::string& text) {
     if (iAnswers != nullptr && !iAnswers->realBoxes) return iAnswers->AnswerYesNo(text);
-    return wxMessageBox(wxString::FromUTF8(text), ApplicationName(), wxYES_NO | wxICON_EXCLAMATION, iOwner) ==
-           wxYES;
+    const bool yes = wxMessageBox(wxString::FromUTF8(text), ApplicationName(), wxYES_NO | wxICON_EXCLAMATION,
+                                  iOwner) == wxYES;
+    if (iAnswers != nullptr) iAnswers->Record("ask: " + text + (yes ? " -> yes" : " -> no"));
+    return yes;
 }
 
 std::unique_ptr<CImportEngine> CWxImportPlatform::CreateEngine() {
