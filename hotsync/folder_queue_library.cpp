@@ -94,8 +94,12 @@ public:
         // Copy beside the target and link it into place: a sync tool never
         // sees half a file, and link refuses to replace one that appeared
         // meanwhile.
-        const fs::path temporary = installFolder / ("." + source.filename().string() + ".tmp" +
-                                                    std::to_string(static_cast<long>(getpid())));
+        // Its name must not grow with the file's: a name near the file
+        // system's limit would leave no room.
+        static unsigned serial = 0;
+        const fs::path temporary =
+            installFolder / (".lvdimport-" + std::to_string(static_cast<long>(getpid())) + "-" +
+                             std::to_string(++serial) + ".tmp");
         fs::remove(temporary, error);
         if (!fs::copy_file(source, temporary, error) || error) {
             fs::remove(temporary, error);

@@ -60,9 +60,11 @@ public:
         if (userName == nullptr || filePath == nullptr) return kInstallUnknownUser;
         if (GetUserCount() != 1 || iUserName != userName) return kInstallUnknownUser;
         std::error_code error;
-        const fs::path file = fs::absolute(filePath, error);
+        // The queued line must name the very file written: "dir/.." taken
+        // away as text would name another file when dir is a link.
+        const fs::path file = fs::canonical(filePath, error);
         if (error || !fs::is_regular_file(file, error)) return kInstallCannotReadFile;
-        const std::string line = file.lexically_normal().string();
+        const std::string line = file.string();
         if (line.find('\n') != std::string::npos) return kInstallCannotReadFile;
 
         const fs::path queue = JPilotFolder() / "jpilot_to_install";

@@ -157,6 +157,31 @@ TEST_F(TemporaryHome, JPilotQueueGetsTheAbsolutePathOnce) {
     EXPECT_EQ(ReadFile(queue), "/other/Memo.pdb\n" + database.string() + "\n");
 }
 
+TEST_F(TemporaryHome, JPilotQueuesTheFileWrittenHoweverItsPathIsSpelled) {
+    fs::create_directories(home / ".jpilot");
+    fs::create_directories(home / "real" / "dir");
+    fs::create_directory_symlink(home / "real" / "dir", home / "link");
+    WriteFile(home / "real" / "x.pdb", "the database written");
+    WriteFile(home / "x.pdb", "another file of that name");
+    auto library = CreateJPilotInstallLibrary();
+    ASSERT_EQ(library->GetUserCount(), 1);
+    // "link/.." is real/, not home/: taken away as text it would queue the other file.
+    EXPECT_EQ(library->InstallFile("J-Pilot", (home / "link" / ".." / "x.pdb").c_str()), kInstallOk);
+    EXPECT_EQ(ReadFile(home / ".jpilot" / "jpilot_to_install"),
+              fs::canonical(home / "real" / "x.pdb").string() + "\n");
+}
+
+TEST_F(TemporaryHome, FolderQueueTakesTheLongestFileName) {
+    const fs::path user = home / ".local" / "share" / "LVDImport" / "HotSync" / "Ann";
+    fs::create_directories(user);
+    const fs::path longest = home / (std::string(251, 'b') + ".pdb");  // 255 bytes, the usual limit
+    WriteFile(longest, "database bytes");
+    auto library = CreateFolderQueueInstallLibrary();
+    ASSERT_EQ(library->GetUserCount(), 1);
+    EXPECT_EQ(library->InstallFile("Ann", longest.c_str()), kInstallOk);
+    EXPECT_EQ(ReadFile(user / "Install" / longest.filename()), "database bytes");
+}
+
 TEST_F(TemporaryHome, FolderQueueUsersAreTheFoldersUnderTheRoot) {
     auto library = CreateFolderQueueInstallLibrary();
     EXPECT_EQ(library->GetUserCount(), 0);
