@@ -182,11 +182,18 @@ void CLVDImportDlg::OnImport(wxCommandEvent&) {
     iRemembered.lastOpenFilePath = iSourcePath;
     iRemembered.lastSavedFilePath = iDestinationPath;
     iRemembered.hotSync = iHotSync ? 1 : 0;
-    RunImportCommand(ImportInputs{iSourcePath, iDestinationPath, iDatabaseName, iHotSync}, *iPlatform);
+    iImporting = true;
+    try {
+        RunImportCommand(ImportInputs{iSourcePath, iDestinationPath, iDatabaseName, iHotSync}, *iPlatform);
+    } catch (...) {
+        iImporting = false;
+        throw;
+    }
+    iImporting = false;
 }
 
 void CLVDImportDlg::Exit() {
-    if (iExited) return;
+    if (iExited || iImporting) return;
     iExited = true;
     SaveControls();
     iRemembered.lastOpenFilePath = iSourcePath;
@@ -200,7 +207,11 @@ void CLVDImportDlg::OnExit(wxCommandEvent&) {
     Exit();
 }
 
-void CLVDImportDlg::OnClose(wxCloseEvent&) {
+void CLVDImportDlg::OnClose(wxCloseEvent& event) {
+    if (iImporting && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     Exit();
 }
 

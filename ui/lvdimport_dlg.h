@@ -70,6 +70,10 @@ private:
     // are not taken for the user's edits.
     bool iExchanging = false;
     bool iExited = false;
+    // Set while the Import command runs: the progress bar lets the window
+    // system's own events through, a close request among them, and leaving
+    // then would end the program under a conversion.
+    bool iImporting = false;
 
     wxTextCtrl* iSourceCtrl = nullptr;
     wxTextCtrl* iDestinationCtrl = nullptr;
