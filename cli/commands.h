@@ -22,6 +22,7 @@ struct ConvertOptions {
     bool quiet = false;
     bool progress = false;  // draw the bar even when standard error is no terminal
     std::string installUser;
+    bool installGiven = false;  // --install was given, even as ""
 };
 
 int RunConvert(const ConvertOptions& options);

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <set>
+#include <system_error>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
@@ -112,6 +115,13 @@ private:
     bool installFailed_ = false;
 };
 
+// Characters of a UTF-8 text: every byte but the continuation bytes.
+std::size_t CharacterCount(const std::string& text) {
+    std::size_t count = 0;
+    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
 int ExitCodeFor(ImportOutcome outcome) {
     switch (outcome) {
         case ImportOutcome::kConverted:
@@ -159,9 +169,15 @@ int RunConvert(const ConvertOptions& options) {
                      "lvdtool: -n names one database; leave it out when converting several documents\n");
         return kExitUsage;
     }
-    if (options.name.size() > kMaxDatabaseNameLength) {
-        std::fprintf(stderr, "lvdtool: the database name has %zu bytes; at most %zu fit\n",
-                     options.name.size(), kMaxDatabaseNameLength);
+    // The dialog's name field holds 30 characters; the Import command then
+    // refuses a name its 31 bytes cannot hold.
+    if (CharacterCount(options.name) > kMaxDatabaseNameLength) {
+        std::fprintf(stderr, "lvdtool: the database name has %zu characters; at most %zu fit\n",
+                     CharacterCount(options.name), kMaxDatabaseNameLength);
+        return kExitUsage;
+    }
+    if (options.installGiven && options.installUser.empty()) {
+        std::fprintf(stderr, "lvdtool: --install needs a HotSync user's name (lvdtool users lists them)\n");
         return kExitUsage;
     }
     const bool intoFolder = !options.output.empty() && (several || IsDirectory(options.output));
@@ -173,6 +189,7 @@ int RunConvert(const ConvertOptions& options) {
 
     std::vector<ImportInputs> jobs;
     std::set<std::string> destinations;
+    std::set<std::pair<dev_t, ino_t>> existingDestinations;
     for (const std::string& source : options.sources) {
         ImportInputs inputs;
         inputs.sourcePath = source;
@@ -183,9 +200,23 @@ int RunConvert(const ConvertOptions& options) {
         } else {
             inputs.destinationPath = options.output.empty() ? DefaultDestination(source) : options.output;
         }
-        inputs.databaseName = options.nameGiven ? options.name : GetDocumentName(source);
+        // As in the dialog: the name follows the source, unless a destination
+        // of another name was given, which it then follows.
+        inputs.databaseName = options.nameGiven ? options.name
+                              : intoFolder || options.output.empty()
+                                  ? GetDocumentName(source)
+                                  : GetDocumentName(inputs.destinationPath);
         inputs.hotSync = !options.installUser.empty();
-        if (!destinations.insert(inputs.destinationPath).second) {
+        // Two spellings of one file ("x", "./x", "d/../x", a link) would let
+        // one conversion overwrite another's database.
+        std::error_code error;
+        const std::string identity =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(inputs.destinationPath, error), error)
+                .string();
+        struct stat status {};
+        const bool exists = ::stat(inputs.destinationPath.c_str(), &status) == 0;
+        if (!destinations.insert(error ? inputs.destinationPath : identity).second ||
+            (exists && !existingDestinations.insert({status.st_dev, status.st_ino}).second)) {
             std::fprintf(stderr, "lvdtool: two documents would both be written to %s\n",
                          inputs.destinationPath.c_str());
             return kExitUsage;

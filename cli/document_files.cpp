@@ -1,5 +1,7 @@
 #include "cli/document_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,12 +47,28 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& image, st
         error = std::strerror(errno);
         return false;
     }
+    // A device or pipe would be read until memory runs out; no database is
+    // one, and none reaches 4 GiB, the end of its 32-bit offsets.
+    struct stat status {};
+    if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = "not a regular file";
+        return false;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > 0xFFFFFFFFull) {
+        error = "larger than any database can be";
+        return false;
+    }
     image.clear();
+    image.reserve(static_cast<std::size_t>(status.st_size));
     unsigned char chunk[65536];
     for (;;) {
         const std::size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
         image.insert(image.end(), chunk, chunk + got);
         if (got < sizeof chunk) break;
+        if (image.size() > 0xFFFFFFFFull) {  // grew while being read
+            error = "larger than any database can be";
+            return false;
+        }
     }
     if (std::ferror(file.get())) {
         error = "read error";

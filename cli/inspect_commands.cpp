@@ -173,8 +173,12 @@ int InfoDatabase(const std::string& path, bool json) {
     } else {
         out += "file:             " + path + "\n";
         out += "format:           handheld database (.pdb)\n";
-        out += "name:             " + db.name + "\n";
-        out += "type/creator:     " + db.type + "/" + db.creator + "\n";
+        // Bytes of an outside file never reach the terminal as control codes.
+        out += "name:             ";
+        AppendVisibleText(db.name, out);
+        out += "\ntype/creator:     ";
+        AppendVisibleText(db.type + "/" + db.creator, out);
+        out += "\n";
         out += "created:          " + HandheldDateToIso(db.creationDate) + "\n";
         out += "modified:         " + HandheldDateToIso(db.modificationDate) + "\n";
         out += "records:          " + std::to_string(db.recordCount) + "\n";
@@ -388,6 +392,11 @@ int RunVerify(const std::string& databasePath, const std::string& sourcePath) {
     DecodedDatabase actual;
     std::vector<std::uint8_t> actualImage;
     if (!LoadDatabase(databasePath, actual, &actualImage)) return kExitFailure;
+    std::string fixedFieldError;
+    if (!CheckLVDWriterFixedFields(actualImage, fixedFieldError)) {
+        std::fprintf(stderr, "lvdtool: %s: %s\n", databasePath.c_str(), fixedFieldError.c_str());
+        return kExitFailure;
+    }
     if (sourcePath.empty()) {
         std::printf("%s: structure ok, %u entries in %u data records\n", databasePath.c_str(),
                     actual.entryCount, actual.dataRecordCount);

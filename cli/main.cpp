@@ -40,8 +40,8 @@ int Run(int argc, char** argv) {
         "for them. Default: each source's path with .pdb for its extension");
     convertCommand->add_option(
         "-n,--name", convert.name,
-        "Database name, at most 30 bytes (one source only). Default: the source's file "
-        "name without extension");
+        "Database name, at most 30 characters (one source only). Default: the file name "
+        "of -o when it names a file, else of the source, without extension");
     convertCommand->add_flag("-f,--force", convert.force, "Overwrite an existing destination");
     convertCommand->add_option(
         "--install", convert.installUser,
@@ -97,6 +97,7 @@ int Run(int argc, char** argv) {
 
     if (*convertCommand) {
         convert.nameGiven = convertCommand->count("-n") > 0;
+        convert.installGiven = convertCommand->count("--install") > 0;
         return RunConvert(convert);
     }
     if (*infoCommand) return RunInfo(path, json);

@@ -314,3 +314,42 @@ bool DecodeLVDDatabase(const std::vector<std::uint8_t>& image, DecodedDatabase& 
     }
     return true;
 }
+
+bool CheckLVDWriterFixedFields(const std::vector<std::uint8_t>& image, std::string& error) {
+    error.clear();
+    const Fail fail{error};
+    if (image.size() < kPdbHeaderSize + 4) return fail("file is shorter than a database header");
+    std::size_t nameLength = 0;
+    while (nameLength < 32 && image[nameLength] != 0) ++nameLength;
+    for (std::size_t at = nameLength; at < 32; ++at) {
+        if (image[at] != 0)
+            return fail(Printf("database name is followed by byte 0x%02llX at %llu", image[at], at));
+    }
+    struct Field {
+        std::size_t at;
+        std::uint32_t expected;
+        bool wide;
+        const char* what;
+    };
+    const Field fixed[] = {{32, 0, false, "database attributes"},
+                           {34, 1, false, "database version"},
+                           {44, 0, true, "last backup date"},
+                           {48, 0, true, "modification number"},
+                           {68, 0, true, "unique ID seed"}};
+    for (const Field& field : fixed) {
+        const std::uint32_t value = field.wide ? Read32(image, field.at) : Read16(image, field.at);
+        if (value != field.expected) {
+            return fail(std::string(field.what) + Printf(" is %llu, not %llu", value, field.expected));
+        }
+    }
+    const std::size_t header = Read32(image, kPdbHeaderSize);
+    if (header + kLVDHeaderRecordSize > image.size())
+        return fail("header record runs past the end of the file");
+    for (std::size_t at = 18; at < kLVDHeaderRecordSize; ++at) {
+        if (image[header + at] != 0) {
+            return fail(Printf("header record byte %llu is 0x%02llX; the reserved area is all zero", at,
+                               image[header + at]));
+        }
+    }
+    return true;
+}

@@ -38,3 +38,12 @@ bool ExpandPalmDocBlock(const std::uint8_t* input, std::size_t length, std::size
 // Decodes a whole database image. On failure answers false and puts the
 // first problem found, in words, into `error`.
 bool DecodeLVDDatabase(const std::vector<std::uint8_t>& image, DecodedDatabase& database, std::string& error);
+
+// For an image DecodeLVDDatabase accepted: checks the bytes this program's
+// writer always writes the same and the decoder lets pass, since the
+// handheld and sync tools do not care about them (a sync may set the
+// attributes or the modification number): the name's zero padding,
+// attributes 0, version 1, backup date, modification number and unique ID
+// seed 0, and the header record's reserved area all zero. False with the
+// first difference in `error`.
+bool CheckLVDWriterFixedFields(const std::vector<std::uint8_t>& image, std::string& error);

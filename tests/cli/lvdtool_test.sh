@@ -68,6 +68,16 @@ convert)
   expect_status 0 "30-byte name"
   run info named.pdb
   expect_in out.txt "A name of exactly thirty bytes" "30-byte name kept"
+  # The name of a given destination file, as the dialog proposes it.
+  run convert Atlas.lv -o World.pdb
+  run info World.pdb --json
+  expect_in out.txt '"name": "World"' "name from -o"
+  # Thirty characters fit the dialog's field; sixteen of them in 31 bytes fit
+  # the engine too.
+  run convert Atlas.lv -o accents.pdb -n "ééééééééééééééé!"
+  expect_status 0 "16 characters in 31 bytes"
+  run convert Atlas.lv -o long.pdb -n "ééééééééééééééé!!"
+  expect_status 2 "32 bytes"
   # Both layouts hold the same entries, so they convert to the same texts.
   "$LVDTOOL" dump Atlas.pdb --json >current.jsonl
   "$LVDTOOL" dump legacy.pdb --json >legacy.jsonl
@@ -156,6 +166,22 @@ batch)
   run convert a/Atlas.lv b/Atlas.lv -o out --force
   expect_status 2 "two sources onto one destination"
   expect_in err.txt "both be written" "two sources onto one destination"
+  # Other spellings of one destination, default or given: refused before
+  # anything is written, so no database overwrites another.
+  # link/.. is real/, so link/../x names real/x; as text it would be x.
+  mkdir -p real/dir && ln -s real/dir link && cp Atlas.lv real/x.lv && cp Atlas.lv x.lv
+  for pair in "Atlas.lv ./Atlas.lv" "x.lv real/dir/../../x.lv" "real/x.lv link/../x.lv" "x.lv link/../x.lv"; do
+    rm -f Atlas.pdb x.pdb real/x.pdb
+    run convert $pair --force
+    [ "$pair" != "x.lv link/../x.lv" ] || { expect_status 0 "$pair: two files"; continue; }
+    expect_status 2 "$pair: one destination"
+    expect_in err.txt "both be written" "$pair: one destination"
+    [ ! -e Atlas.pdb ] && [ ! -e x.pdb ] && [ ! -e real/x.pdb ] || fail "$pair: a database was written"
+  done
+  # Hard links are one file too.
+  cp Atlas.lv y.lv && cp Atlas.lv y-hard.lv && "$LVDTOOL" convert y.lv -q && ln y.pdb y-hard.pdb
+  run convert y.lv y-hard.lv --force
+  expect_status 2 "destinations that are hard links of one file"
   ;;
 
 info)
@@ -184,6 +210,12 @@ info)
   run info short.lv
   expect_status 1 "info on a truncated document"
   expect_in err.txt "beyond the end" "info on a truncated document"
+  # A name that holds terminal control codes is shown, not obeyed.
+  "$LVDTOOL" convert Atlas.lv -o esc.pdb -q
+  perl -0777 -i -pe 'substr($_, 0, 9) = "A\e[2J\e]0\a"' esc.pdb
+  run info esc.pdb
+  expect_status 0 "info on a name with control codes"
+  ! grep -q $'\e' out.txt || fail "info wrote an escape byte to the terminal"
   printf 'hello' >hello.txt
   run info hello.txt
   expect_status 1 "info on a text file"
@@ -263,6 +295,19 @@ verify)
   expect_in err.txt "not a valid database" "verify a damaged database"
   run verify Atlas.lv
   expect_status 1 "verify a source document as a database"
+  # Bytes the writer always writes the same, which the handheld ignores.
+  for patch in 'substr($_, 32, 2) = "\x00\x08"' 'substr($_, 34, 2) = "\x00\x09"' \
+      'substr($_, 70, 1) = "\x01"' 'substr($_, 6, 1) = "x"' \
+      'my $h = unpack "N", substr($_, 78, 4); substr($_, $h + 100, 1) = "A"'; do
+    cp Atlas.pdb odd.pdb && perl -0777 -i -pe "$patch" odd.pdb
+    run verify odd.pdb
+    expect_status 1 "verify with $patch"
+    run dump odd.pdb
+    expect_status 0 "dump with $patch"
+  done
+  # Not a file that ends: refused at once, not read into memory.
+  run verify /dev/zero
+  expect_status 1 "verify /dev/zero"
   run verify Atlas.pdb --source missing.lv
   expect_status 1 "verify against a missing source"
   expect_in err.txt "Cannot Initialize Import Engine (2)" "verify against a missing source"
@@ -323,6 +368,8 @@ hotsync)
   same_file Atlas.pdb "$queue/Alice/Install/Atlas.pdb" "queued copy"
   run install Atlas.pdb Carol
   expect_status 1 "install for an unknown user"
+  run convert Atlas.lv -o empty-user.pdb --install ""
+  expect_status 2 "--install with no name"
   run install Atlas.lv Alice
   expect_status 1 "install a source document"
   expect_in err.txt "not a valid database" "install a source document"
