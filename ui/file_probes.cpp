@@ -12,6 +12,10 @@ namespace {
 // O_NONBLOCK keeps a FIFO from blocking the probe; the descriptor is then
 // checked to be a regular file before anyone reads from it.
 bool ProbeOpen(const std::string& path, int flags) {
+    // Opening a device can act on it (a tape rewinds); what is there already
+    // must be a regular file before it is opened at all.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
     // 0666 before the umask, as any new document file gets.
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return false;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -90,8 +91,17 @@ LVDSettings LoadSettings(const std::string& file, const std::string& defaultPath
     // A settings file is a few lines; anything far larger is not ours and
     // is not worth reading whole into memory.
     constexpr std::size_t kMaxLine = 64 * 1024;
-    while (std::getline(in, line)) {
-        if (line.size() > kMaxLine) continue;
+    std::vector<char> buffer(kMaxLine + 1);
+    while (in) {
+        in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (in.fail() && !in.eof() && in.gcount() == static_cast<std::streamsize>(buffer.size()) - 1) {
+            // A longer line: skipped, the rest of it never held in memory.
+            in.clear();
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+            continue;
+        }
+        if (in.gcount() == 0 && !in) break;
+        line.assign(buffer.data());
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed[0] == ';' || trimmed[0] == '#') continue;
         if (trimmed[0] == '[') {

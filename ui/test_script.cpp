@@ -130,7 +130,7 @@ void CTestScriptRunner::Step(const std::string& line, int& delayMs) {
                              : "0"));
         delayMs = 0;
     } else if (command == "signal") {
-        std::ofstream(argument).flush();
+        std::ofstream(argument, std::ios::app).flush();  // creates, never empties
         delayMs = 0;
     } else if (command == "real-boxes") {
         iAnswers.realBoxes = true;

@@ -75,6 +75,10 @@ TEST_F(SettingsFile, ReadsWhatItCanOfADamagedFile) {
          "/o", "/d"},
         {"one line far longer than any setting",
          "[Path]\nLastOpenFilePath=/" + std::string(200000, 'y') + "\n", 1, "/d", "/d"},
+        {"the lines behind an overlong one",
+         "[Path]\nLastOpenFilePath=/" + std::string(200000, 'y') + "\nLastSavedFilePath=/s\n", 1, "/d", "/s"},
+        {"an overlong last line without a line break",
+         "[Path]\nLastSavedFilePath=/s\nLastOpenFilePath=/" + std::string(70000, 'y'), 1, "/d", "/s"},
     };
     for (const Case& c : cases) {
         Write(c.text);
