@@ -49,11 +49,14 @@ std::unique_ptr<T[]> AllocateArray(std::size_t count) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-// Block sizes must be positive and, when large, backed by the file (a block
-// expands at most eightfold).
-ImportResult CheckBlockSize(std::int32_t size, std::int64_t fileSize) {
+// Block sizes must be positive and below the reader's limit, and the blocks
+// that decompress to the full size (all but the last) must be backed by the
+// file, since a block expands at most eightfold. The last block may be far
+// shorter than the size, so a large size alone proves nothing.
+ImportResult CheckBlockSize(std::int32_t size, std::int32_t count, std::int64_t fileSize) {
     if (size <= 0 || size > CSourceDocument::kMaxBlockSize) return kImportErrUnsupportedFormat;
-    if (size > CSourceDocument::kBlockSizeWithoutProof && size / 8 > fileSize) return kImportErrRead;
+    const std::int64_t fullBlocks = count > 1 ? count - 1 : 0;
+    if (fullBlocks * (size / 8) > fileSize) return kImportErrRead;
     return kImportOk;
 }
 
@@ -279,7 +282,7 @@ ImportResult CSourceDocument::ReadHeader() {
     if (iEntryBlockCount <= 0 || iEntryBlockCount > (iFileSize - entryTable) / kBlockTableEntryBytes) {
         return kImportErrRead;
     }
-    const ImportResult sizeCheck = CheckBlockSize(iEntryBlockSize, iFileSize);
+    const ImportResult sizeCheck = CheckBlockSize(iEntryBlockSize, iEntryBlockCount, iFileSize);
     if (sizeCheck != kImportOk) return sizeCheck;
     iEntryBlockBase = entryTable + kBlockTableEntryBytes * iEntryBlockCount;
 
@@ -311,7 +314,7 @@ ImportResult CSourceDocument::ReadHeader() {
     std::int32_t largestBlock = iEntryBlockSize;
     if (iContBlockCount > 0) {
         // Without continuation blocks the size is never used.
-        const ImportResult contSizeCheck = CheckBlockSize(iContBlockSize, iFileSize);
+        const ImportResult contSizeCheck = CheckBlockSize(iContBlockSize, iContBlockCount, iFileSize);
         if (contSizeCheck != kImportOk) return contSizeCheck;
         largestBlock = std::max(largestBlock, iContBlockSize);
         iContBlockTable = AllocateArray<BlockLocation>(static_cast<std::size_t>(iContBlockCount));

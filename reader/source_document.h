@@ -54,12 +54,11 @@ public:
     static constexpr std::int32_t kMaxSubjectLength = 0xFFFFF;
     static constexpr std::int32_t kMaxTextLength = 1920000;
 
-    // Largest entry or continuation block size accepted. Sizes above
-    // kBlockSizeWithoutProof must also be backed by the file: a block can
-    // expand at most eightfold, so a block size beyond eight times the file's
-    // length cannot describe real data.
+    // Largest entry or continuation block size accepted. The full blocks (all
+    // but the last of a stream) must also be backed by the file: a block can
+    // expand at most eightfold, so more full blocks than eight times the
+    // file's length cannot describe real data.
     static constexpr std::int32_t kMaxBlockSize = 16 * 1024 * 1024;
-    static constexpr std::int32_t kBlockSizeWithoutProof = 64 * 1024;
 
     // What the reader holds in its caches and how often it went to the file
     // for them; for tests and diagnostics.

@@ -129,6 +129,15 @@ std::vector<RoundTripCase> Cases() {
     o.trailingPadding = 5000;
     cases.push_back({"block sizes around the packed buffer's minimum", o, 300, 8000, 200});
 
+    // A stream in one block need not fill it: small documents with large
+    // block sizes are well formed.
+    o = {};
+    o.entryBlockSize = 1 << 20;
+    o.contBlockSize = 70000;
+    o.continuationThreshold = 100;
+    o.textHeadBytes = 10;
+    cases.push_back({"one large block per stream", o, 20, 500, 20});
+
     for (std::uint32_t version : {1991U, 1992U, 1993U}) {
         o = {};
         o.layout = lvtools::LvLayout::kLegacy;

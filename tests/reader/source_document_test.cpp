@@ -130,7 +130,10 @@ std::vector<OpenCase> OpenCases() {
         {"negative entry block size", WithWord(good, q + 8, 0xFFFFFF00), kImportErrUnsupportedFormat},
         {"entry block size above the limit", WithWord(good, q + 8, CSourceDocument::kMaxBlockSize + 1),
          kImportErrUnsupportedFormat},
-        {"entry block size the file cannot back", WithWord(good, q + 8, 8 * 1024 * 1024), kImportErrRead},
+        // Two blocks, so the first must decompress to the full 8 MiB.
+        {"entry block size the file cannot back", WithWord(WithWord(good, q + 4, 2), q + 8, 8 * 1024 * 1024),
+         kImportErrRead},
+        {"one entry block of a size far beyond the file", WithWord(good, q + 8, 8 * 1024 * 1024), kImportOk},
         {"entry section length past the end", WithWord(good, q, 0x7FFFFFF0), kImportErrSeek},
         {"continuation block count 0", WithWord(good, r + 4, 0), kImportOk},
         {"negative continuation block count", WithWord(good, r + 4, 0xFFFFFFFF), kImportErrRead},
