@@ -75,6 +75,9 @@ budget_kib=$(((lvd_bytes + 32 * 1024 * 1024) / 1024))
 
 printf 'document: %d entries, source %d bytes, unpacked stream %d bytes (best of %d runs)\n' \
     "$entries" "$source_bytes" "$stream_bytes" "$runs"
+if ((entries < 100000)); then
+    echo "a smoke run: start-up dominates a document this small; the targets are for 100,000 entries"
+fi
 printf '%-26s %10s %14s %14s\n' tool wall_s peak_rss_KiB output_bytes
 printf '%-26s %10s %14s %14s\n' "lvdtool convert" "$lvd_wall" "$lvd_rss" "$lvd_bytes"
 printf '%-26s %10s %14s %14s\n' "txt2pdbdoc -b" "$doc_wall" "$doc_rss" "$doc_bytes"
