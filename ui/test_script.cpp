@@ -132,6 +132,9 @@ void CTestScriptRunner::Step(const std::string& line, int& delayMs) {
     } else if (command == "signal") {
         std::ofstream(argument, std::ios::app).flush();  // creates, never empties
         delayMs = 0;
+    } else if (command == "close-at-message") {
+        iAnswers.closeAtNextMessage = true;
+        delayMs = 0;
     } else if (command == "real-boxes") {
         iAnswers.realBoxes = true;
         delayMs = 0;

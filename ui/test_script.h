@@ -13,6 +13,8 @@
 //   signal <path>       creates an empty file (to tell a waiting script)
 //   wait <ms>           pauses before the next line
 //   real-boxes          from now on shows message boxes for a person (or xdotool)
+//   close-at-message    asks the dialog to close when the next message shows,
+//                       which is inside the Import command when Import shows it
 #pragma once
 
 #include <wx/dialog.h>
@@ -35,6 +37,7 @@ public:
     std::deque<bool> yesNo;
     std::deque<bool> userOk;
     bool realBoxes = false;
+    bool closeAtNextMessage = false;
 
 private:
     std::ofstream iLog;

@@ -47,6 +47,11 @@ CWxImportPlatform::CWxImportPlatform(wxWindow* owner, wxGauge* gauge, CScriptedA
 void CWxImportPlatform::ShowMessage(const std::string& text) {
     if (iAnswers != nullptr) {
         iAnswers->RecordMessage(text);
+        if (iAnswers->closeAtNextMessage) {
+            iAnswers->closeAtNextMessage = false;
+            const bool closed = iOwner->Close();
+            iAnswers->Record(std::string("close request -> ") + (closed ? "accepted" : "refused"));
+        }
         if (!iAnswers->realBoxes) return;
     }
     wxMessageBox(wxString::FromUTF8(text), ApplicationName(), wxOK | wxICON_EXCLAMATION, iOwner);

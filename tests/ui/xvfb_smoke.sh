@@ -99,4 +99,12 @@ printf 'hotsync 0\nsource %s\nsignal %s\n' "$work/docs/Other.lv" "$work/ready" >
 run "$work/third.script" escape
 grep -qx "LastOpenFilePath=$work/docs/Other.lv" "$ini" && grep -qx "LastSavedFilePath=$HOME/Other.pdb" "$ini" &&
   grep -qx "HotSync=0" "$ini" || { cat "$ini" >&2; fail "Escape did not save the settings"; }
-echo "ok: conversation, database header, HotSync queue, settings round trip, Escape"
+# Fourth start: a close request that arrives while Import runs (the progress
+# bar lets such events through) is refused; the dialog goes on afterwards.
+: > "$work/log"
+printf 'hotsync 0\nsource %s\nclose-at-message\nanswer yes\nimport\ndump\nexit\n' "$work/docs/Atlas.lv" > "$work/fourth.script"
+run "$work/fourth.script"
+grep -qx "message: 12 Sorted Records Imported" "$work/log" && grep -qx "close request -> refused" "$work/log" &&
+  grep -qx "name=Atlas" "$work/log" ||
+  fail "a close request during Import was not refused"
+echo "ok: conversation, database header, HotSync queue, settings round trip, Escape, close during Import"
