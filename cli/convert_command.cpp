@@ -8,18 +8,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <set>
-#include <system_error>
-#include <utility>
 
 #include "cli/commands.h"
 #include "cli/terminal_progress.h"
 #include "hotsync/install_library.h"
 #include "reader/source_document.h"
 #include "ui/document_paths.h"
+#include "ui/file_probes.h"
 #include "ui/import_command.h"
 
 namespace {
@@ -189,7 +187,6 @@ int RunConvert(const ConvertOptions& options) {
 
     std::vector<ImportInputs> jobs;
     std::set<std::string> destinations;
-    std::set<std::pair<dev_t, ino_t>> existingDestinations;
     for (const std::string& source : options.sources) {
         ImportInputs inputs;
         inputs.sourcePath = source;
@@ -209,14 +206,8 @@ int RunConvert(const ConvertOptions& options) {
         inputs.hotSync = !options.installUser.empty();
         // Two spellings of one file ("x", "./x", "d/../x", a link) would let
         // one conversion overwrite another's database.
-        std::error_code error;
-        const std::string identity =
-            std::filesystem::weakly_canonical(std::filesystem::absolute(inputs.destinationPath, error), error)
-                .string();
-        struct stat status {};
-        const bool exists = ::stat(inputs.destinationPath.c_str(), &status) == 0;
-        if (!destinations.insert(error ? inputs.destinationPath : identity).second ||
-            (exists && !existingDestinations.insert({status.st_dev, status.st_ino}).second)) {
+        const std::string identity = FileIdentity(inputs.destinationPath);
+        if (!destinations.insert(identity.empty() ? inputs.destinationPath : identity).second) {
             std::fprintf(stderr, "lvdtool: two documents would both be written to %s\n",
                          inputs.destinationPath.c_str());
             return kExitUsage;

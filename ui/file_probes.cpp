@@ -39,16 +39,21 @@ bool ProbeCreateFile(const std::string& path) {
     return ProbeOpen(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-bool IsSameFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (::stat(first.c_str(), &a) == 0 && ::stat(second.c_str(), &b) == 0) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+std::string FileIdentity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
     }
+    // Made absolute first: a relative path none of which exists would
+    // otherwise stay relative, and "x" and "./x" would differ.
     std::error_code error;
-    const std::filesystem::path normalFirst = std::filesystem::weakly_canonical(first, error);
-    if (error) return false;
-    const std::filesystem::path normalSecond = std::filesystem::weakly_canonical(second, error);
-    if (error) return false;
-    return normalFirst == normalSecond;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) return std::string();
+    const std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, error);
+    return error ? std::string() : "/" + normal.string();
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    const std::string identity = FileIdentity(first);
+    return !identity.empty() && identity == FileIdentity(second);
 }

@@ -18,6 +18,10 @@ bool ProbeWriteFile(const std::string& path);
 // Creates the file empty (truncating an existing one) and closes it.
 bool ProbeCreateFile(const std::string& path);
 
-// True when both paths name the same file: the same device and inode when
-// both exist, otherwise the same normalised absolute path.
+// A key two paths share exactly when they name the same file: the device and
+// inode of an existing file, else the absolute path with its links and dot
+// segments resolved as far as it exists. Empty when neither can be had.
+std::string FileIdentity(const std::string& path);
+
+// True when both paths name the same file (equal, non-empty FileIdentity).
 bool IsSameFile(const std::string& first, const std::string& second);

@@ -326,6 +326,35 @@ TEST_F(ImportCommandFiles, SourceNamedAsDestinationInAnotherSpellingIsRefusedUnt
     }
 }
 
+// Spellings of one file, existing or not yet, share an identity; other files
+// never do.
+TEST_F(ImportCommandFiles, FileIdentityFollowsTheFileNotTheSpelling) {
+    fs::create_directories(dir / "real" / "deep");
+    fs::create_directory_symlink(dir / "real" / "deep", dir / "link");
+    fs::create_hard_link(source, dir / "hard.lv");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    struct Case {
+        std::string first;
+        std::string second;
+        bool same;
+    };
+    const Case cases[] = {
+        {"new.pdb", "./new.pdb", true},  // neither exists: relative spellings
+        {"new.pdb", (dir / "new.pdb").string(), true},
+        {"real/new.pdb", "link/../new.pdb", true},  // link/.. is real/, not dir/
+        {"new.pdb", "link/../new.pdb", false},
+        {"Atlas.lv", "hard.lv", true},
+        {"Atlas.lv", "real/../Atlas.lv", true},
+        {"Atlas.lv", "new.pdb", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSameFile(c.first, c.second), c.same) << c.first << " / " << c.second;
+        EXPECT_FALSE(FileIdentity(c.first).empty()) << c.first;
+    }
+    fs::current_path(previous);
+}
+
 TEST_F(ImportCommandFiles, SuccessLeavesWhatTheEngineWrote) {
     LocalPlatform platform;
     platform.answerYes = true;
